@@ -1,0 +1,27 @@
+# Cross-build for 32-bit Windows with Clang, using MinGW-w64's headers, libraries and GCC's C++ library.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(MINGW_TRIPLE i686-w64-mingw32)
+set(GCC_DIR /usr/lib/gcc/${MINGW_TRIPLE}/12-posix)
+
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${MINGW_TRIPLE})
+set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
+set(CMAKE_SYSROOT /usr/${MINGW_TRIPLE})
+set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
+
+# Without the sysroot and the explicit C++ headers Clang picks up the host's.
+set(CMAKE_CXX_FLAGS_INIT
+    "-nostdinc++ -isystem ${GCC_DIR}/include/c++ -isystem ${GCC_DIR}/include/c++/${MINGW_TRIPLE} -isystem ${GCC_DIR}/include/c++/backward -pthread")
+set(CMAKE_C_FLAGS_INIT "-pthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${GCC_DIR} -pthread -static")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(WINE_PROGRAM wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})

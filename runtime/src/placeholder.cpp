@@ -1,0 +1,1 @@
+namespace rt { int placeholder() { return 0; } }
