@@ -1,9 +1,61 @@
 # rt_add_program(<name> DESCRIPTION <text> SOURCES <files...>)
 # A Windows desktop program of the project: a GUI exe (no console) linked with rt, with the
-# project's warnings. Its manifest, version resource and icon are added here.
+# project's warnings, and with its own resources: the application manifest, a version resource
+# whose FileDescription is <text>, and the icon cmake/resources/icons/<name>.ico (a plain default
+# when the program has none). The resource script works with windres and with rc.exe.
+set(RT_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/resources)
+set(RT_COMPANY_NAME "rt demos")
+set(RT_PRODUCT_NAME "rt demos")
+
 function(rt_add_program name)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES" ${ARGN})
-  add_executable(${name} WIN32 ${ARG_SOURCES})
+  if(NOT ARG_DESCRIPTION)
+    message(FATAL_ERROR "rt_add_program(${name}): DESCRIPTION is required")
+  endif()
+
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+  _rt_write_resource_script(${name} "${ARG_DESCRIPTION}" ${rc} icon)
+
+  add_executable(${name} WIN32 ${ARG_SOURCES} ${rc})
   target_link_libraries(${name} PRIVATE rt)
   rt_project_settings(${name})
+  if(MSVC)
+    # The manifest is embedded by the resource script; the linker's own would clash with it.
+    target_link_options(${name} PRIVATE /MANIFEST:NO)
+  endif()
+endfunction()
+
+# Writes the resource script of program <name> to <rc>; sets <icon_var> to the icon it uses.
+function(_rt_write_resource_script name description rc icon_var)
+  set(icon ${RT_RESOURCES_DIR}/icons/${name}.ico)
+  if(NOT EXISTS ${icon})
+    set(icon ${RT_RESOURCES_DIR}/icons/default.ico)
+  endif()
+  set(manifest ${RT_RESOURCES_DIR}/app.manifest)
+
+  set(version ${CMAKE_PROJECT_VERSION})
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    set(v ${CMAKE_PROJECT_VERSION_${part}})
+    if(v STREQUAL "")
+      set(v 0)
+    endif()
+    list(APPEND version_parts ${v})
+  endforeach()
+  list(JOIN version_parts "," RT_RC_VERSION_COMMAS)
+
+  # Resource strings double their quotes; paths use forward slashes for both compilers.
+  string(REPLACE "\"" "\"\"" RT_RC_DESCRIPTION "${description}")
+  set(RT_RC_NAME ${name})
+  set(RT_RC_VERSION ${version})
+  set(RT_RC_COMPANY "${RT_COMPANY_NAME}")
+  set(RT_RC_PRODUCT "${RT_PRODUCT_NAME}")
+  set(RT_RC_COPYRIGHT "Copyright (C) the ${RT_PRODUCT_NAME} authors")
+  set(RT_RC_FILEFLAGS 0x0L)
+  file(TO_CMAKE_PATH "${icon}" RT_RC_ICON)
+  file(TO_CMAKE_PATH "${manifest}" RT_RC_MANIFEST)
+  configure_file(${RT_RESOURCES_DIR}/program.rc.in ${rc} @ONLY)
+
+  # The resource compiler does not report the files the script pulls in.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${icon};${manifest}")
+  set(${icon_var} ${icon} PARENT_SCOPE)
 endfunction()

@@ -15,7 +15,9 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -isystem ${GCC_DIR}/include/c++ -isystem ${GCC_DIR}/include/c++/${MINGW_TRIPLE} -isystem ${GCC_DIR}/include/c++/backward -pthread")
 set(CMAKE_C_FLAGS_INIT "-pthread")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${GCC_DIR} -pthread -static")
+# The C++ header flags reach the link line too, where Clang would call them unused.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-fuse-ld=lld -L${GCC_DIR} -pthread -static -Wno-unused-command-line-argument")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,1 +1,0 @@
-namespace rt { int placeholder() { return 0; } }
