@@ -1,0 +1,179 @@
+// dirwatch: latency from a size change in c:\mydownloads to its "FileChanged" box being
+// visible, and CPU used while watching with no changes, each against ref_watch (a wait
+// thread posting to a window that shows MessageBoxA) watching a directory of its own. Both
+// programs run at once; changes alternate between them, so drift hits both alike.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+#include "bench/report.h"
+#include "bench/windows.h"
+
+namespace {
+
+constexpr char kWatchedDir[] = "c:\\mydownloads";
+constexpr char kReferenceDir[] = "c:\\benchref";
+constexpr double kShowTimeoutMs = 10000.0;
+
+struct Subject {
+  bench::Child child;
+  std::string window_title;
+  std::string file;  // appended to for each change
+  std::vector<double> latencies_ms;
+  int extra_boxes = 0;
+};
+
+void AppendTo(const std::string& file) {
+  bench::UniqueHandle handle(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
+    bench::Fail("cannot open " + file);
+  }
+  static constexpr char kLine[] = "one more line\r\n";
+  DWORD written = 0;
+  if (!WriteFile(handle.get(), kLine, sizeof kLine - 1, &written, nullptr)) {
+    bench::Fail("cannot append to " + file);
+  }
+}
+
+void CloseBox(HWND box) {
+  if (!bench::PressButton(box, "OK") || !bench::WaitGone(box, kShowTimeoutMs)) {
+    bench::Fail("a FileChanged box would not close");
+  }
+}
+
+// Closes boxes that come without a change of ours (a change reported twice), so that the
+// next measurement starts from a quiet program.
+void DrainStrayBoxes(Subject& subject) {
+  for (;;) {
+    Sleep(50);
+    HWND stray = bench::FindShown(subject.child.pid(), "FileChanged");
+    if (stray == nullptr) {
+      return;
+    }
+    ++subject.extra_boxes;
+    CloseBox(stray);
+  }
+}
+
+void MeasureOneChange(Subject& subject) {
+  const double start = bench::NowMicros();
+  AppendTo(subject.file);
+  HWND box = bench::WaitFor([&] { return bench::FindShown(subject.child.pid(), "FileChanged"); },
+                            kShowTimeoutMs);
+  const double shown = bench::NowMicros();
+  if (box == nullptr) {
+    bench::Fail(subject.window_title + ": no FileChanged box after a change");
+  }
+  subject.latencies_ms.push_back((shown - start) / 1000.0);
+  CloseBox(box);
+  DrainStrayBoxes(subject);
+}
+
+double CpuMs(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    bench::Fail("GetProcessTimes");
+  }
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns units
+}
+
+HWND WaitForWindow(const Subject& subject) {
+  HWND window = bench::WaitFor(
+      [&] { return bench::FindShown(subject.child.pid(), subject.window_title); }, kShowTimeoutMs);
+  if (window == nullptr) {
+    bench::Fail(subject.window_title + " did not open");
+  }
+  return window;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int changes = argc > 1 ? std::atoi(argv[1]) : 40;
+  const int idle_seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  CreateDirectoryA(kWatchedDir, nullptr);
+  CreateDirectoryA(kReferenceDir, nullptr);
+
+  Subject dirwatch{bench::Child("dirwatch.exe"),
+                   "File Change Window",
+                   std::string(kWatchedDir) + "\\bench-latency.txt",
+                   {},
+                   0};
+  Subject reference{bench::Child("ref_watch.exe", kReferenceDir),
+                    "Reference Watch Window",
+                    std::string(kReferenceDir) + "\\bench-latency.txt",
+                    {},
+                    0};
+  HWND dirwatch_window = WaitForWindow(dirwatch);
+  HWND reference_window = WaitForWindow(reference);
+  Sleep(500);  // both are past their start and watching
+
+  // Idle: CPU per second of each, over the same seconds.
+  std::vector<double> dirwatch_cpu, reference_cpu;
+  for (int second = 0; second < idle_seconds; ++second) {
+    const double dirwatch_before = CpuMs(dirwatch.child.process());
+    const double reference_before = CpuMs(reference.child.process());
+    Sleep(1000);
+    dirwatch_cpu.push_back(CpuMs(dirwatch.child.process()) - dirwatch_before);
+    reference_cpu.push_back(CpuMs(reference.child.process()) - reference_before);
+  }
+  const double dirwatch_idle_total = std::accumulate(dirwatch_cpu.begin(), dirwatch_cpu.end(), 0.0);
+  const double reference_idle_total =
+      std::accumulate(reference_cpu.begin(), reference_cpu.end(), 0.0);
+
+  for (int i = 0; i < changes; ++i) {
+    // ABBA order: neither program always goes first.
+    const bool dirwatch_first = i % 2 == 0;
+    MeasureOneChange(dirwatch_first ? dirwatch : reference);
+    MeasureOneChange(dirwatch_first ? reference : dirwatch);
+  }
+
+  std::vector<std::string> notes;
+  char note[200];
+  std::snprintf(note, sizeof note,
+                "Idle CPU over %d s: dirwatch %s ms, reference %s ms (process times tick in "
+                "steps of 10 ms or more under Wine).",
+                idle_seconds, bench::FormatNumber(dirwatch_idle_total).c_str(),
+                bench::FormatNumber(reference_idle_total).c_str());
+  notes.emplace_back(note);
+  if (dirwatch.extra_boxes + reference.extra_boxes > 0) {
+    std::snprintf(note, sizeof note,
+                  "Boxes without a change of their own (one change reported twice): dirwatch "
+                  "%d, reference %d.",
+                  dirwatch.extra_boxes, reference.extra_boxes);
+    notes.emplace_back(note);
+  }
+  bench::PrintSection(
+      "dirwatch: change to visible \"FileChanged\" box, idle CPU",
+      {
+          {"size change to box visible", "ms", false, bench::Summarize(dirwatch.latencies_ms),
+           "wait thread + PostMessage + MessageBoxA", bench::Summarize(reference.latencies_ms),
+           "the change crosses a SendMessageA to the window's thread, an rt post and rt's "
+           "event loop, and rt's box is a dialog built from a template"},
+          {"CPU while idle, per second", "ms", false, bench::Summarize(dirwatch_cpu),
+           "same, same seconds", bench::Summarize(reference_cpu),
+           "dirwatch's threads are not fully blocked while idle"},
+      },
+      notes);
+
+  bench::PressButton(dirwatch_window, "Close");
+  PostMessageA(reference_window, WM_CLOSE, 0, 0);
+  DWORD dirwatch_exit = 1;
+  if (!dirwatch.child.WaitExit(10000, &dirwatch_exit) || dirwatch_exit != 0) {
+    std::printf("- dirwatch did not end with exit code 0 after Close.\n\n");
+  }
+  reference.child.WaitExit(10000);
+  DeleteFileA(dirwatch.file.c_str());
+  DeleteFileA(reference.file.c_str());
+  return 0;
+}

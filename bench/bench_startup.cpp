@@ -1,0 +1,60 @@
+// Start-up: from CreateProcess to the first visible box or window of racetest (its question)
+// and dirwatch (its window), against a program that only shows a MessageBoxA. The three
+// are started in turn, in a rotating order, so drift on the machine hits them alike.
+#include <windows.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+#include "bench/report.h"
+#include "bench/windows.h"
+
+namespace {
+
+constexpr double kShowTimeoutMs = 20000.0;
+
+double StartToShownMs(const char* exe) {
+  bench::Child child(exe);
+  HWND shown = bench::WaitFor([&] { return bench::FirstShown(child.pid()); }, kShowTimeoutMs);
+  const double elapsed_ms = (bench::NowMicros() - child.started_at()) / 1000.0;
+  if (shown == nullptr) {
+    bench::Fail(std::string(exe) + " showed nothing");
+  }
+  return elapsed_ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  // dirwatch only opens its window when the directory it watches exists.
+  CreateDirectoryA("c:\\mydownloads", nullptr);
+
+  const std::array<const char*, 3> programs = {"ref_box.exe", "racetest.exe", "dirwatch.exe"};
+  std::array<std::vector<double>, 3> samples;
+  StartToShownMs("ref_box.exe");  // warm the file cache and the wineserver
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const std::size_t which = (i + static_cast<std::size_t>(round)) % programs.size();
+      samples[which].push_back(StartToShownMs(programs[which]));
+    }
+  }
+
+  const bench::Summary reference = bench::Summarize(samples[0]);
+  bench::PrintSection(
+      "Start-up: process start to first visible box or window",
+      {
+          {"racetest: question box", "ms", false, bench::Summarize(samples[1]),
+           "MessageBoxA program", reference,
+           "rt's start (module table, compatibility check) and its box, a dialog built "
+           "from a template, cost more than MessageBoxA alone"},
+          {"dirwatch: File Change Window", "ms", false, bench::Summarize(samples[2]),
+           "MessageBoxA program", reference,
+           "rt's start plus binding and opening a dialog-based window, before OpenWindow "
+           "starts the notifier"},
+      });
+  return 0;
+}

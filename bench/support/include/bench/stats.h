@@ -1,0 +1,17 @@
+#pragma once
+// Order statistics of a set of samples: the figures every table reports.
+#include <cstddef>
+#include <vector>
+
+namespace bench {
+
+struct Summary {
+  std::size_t count = 0;
+  double median = 0.0;
+  double p90 = 0.0;
+};
+
+// Median and 90th percentile (nearest rank); all zero for no samples.
+Summary Summarize(std::vector<double> samples);
+
+}  // namespace bench
