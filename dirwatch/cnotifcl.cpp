@@ -1,0 +1,185 @@
+#include "cnotifcl.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace GLO {
+rt::KeyedList<HWNDQ_RECORD, &HWNDQ_RECORD::HWND> HWNDQ;
+}  // namespace GLO
+
+rt::BYTE STOPHWNDQ = 0;
+
+namespace cnotifcl {
+namespace {
+
+// The list lock. A CRITICAL_SECTION is recursive, which the same-thread re-entry of
+// SUBCLASSPROC during INIT's and KILL's list work needs.
+struct ModuleLock {
+  CRITICAL_SECTION section;
+  ModuleLock() { InitializeCriticalSection(&section); }
+  ~ModuleLock() { DeleteCriticalSection(&section); }
+  ModuleLock(const ModuleLock&) = delete;
+  ModuleLock& operator=(const ModuleLock&) = delete;
+};
+
+ModuleLock& Lock() {
+  static ModuleLock lock;
+  return lock;
+}
+
+std::vector<const CNOTIFCLTYPE*>& LinkedInstances() {
+  static std::vector<const CNOTIFCLTYPE*> instances;
+  return instances;
+}
+
+// Waits for thread to end while still handling messages sent to the calling thread: the
+// thread may be inside SendMessageA to this very thread, and must be let through.
+void JoinServicingSentMessages(HANDLE thread) {
+  for (;;) {
+    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+    if (woken != WAIT_OBJECT_0 + 1) return;  // ended, or the wait failed: never spin
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+}  // namespace
+
+ListLock::ListLock() { EnterCriticalSection(&Lock().section); }
+ListLock::~ListLock() { LeaveCriticalSection(&Lock().section); }
+
+void ModuleRoutine(rt::LONG flag) {
+  if (flag == 0) return;
+  ListLock lock;
+  GLO::HWNDQ.Free();
+}
+
+void Link(CNOTIFCLTYPE& instance) {
+  ListLock lock;
+  auto& instances = LinkedInstances();
+  if (std::find(instances.begin(), instances.end(), &instance) == instances.end()) {
+    instances.push_back(&instance);
+  }
+}
+
+bool IsLinked(const CNOTIFCLTYPE& instance) {
+  ListLock lock;
+  const auto& instances = LinkedInstances();
+  return std::find(instances.begin(), instances.end(), &instance) != instances.end();
+}
+
+}  // namespace cnotifcl
+
+rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* PTARGETDIR,
+                            rt::LONG PNOTIFTYPE, rt::LONG PWATCHSUBTREE, rt::LONG PAUTORESET) {
+  // A failure after the stop event exists releases it too: KILL's thread block needs a
+  // thread as well, so the event would stay open until the next INIT.
+  const auto fail = [this]() -> rt::BYTE {
+    KILL();
+    if (WAITSTRUCT.HEVENT != nullptr) {
+      CloseHandle(WAITSTRUCT.HEVENT);
+      WAITSTRUCT.HEVENT = nullptr;
+    }
+    return 3;
+  };
+
+  rt::Clear(*this);
+  WAITSTRUCT.WMSG = static_cast<rt::LONG>(RegisterWindowMessageA(PTARGETDIR));
+  rt::SetTarget(nullptr, PCWTHREAD);
+  WAITSTRUCT.HWND = reinterpret_cast<::HWND>(rt::GetProperty(rt::PROP::Handle));
+  WAITSTRUCT.AUTORESET = PAUTORESET;
+  const auto SAVEDPROC = reinterpret_cast<WNDPROC>(rt::GetProperty(rt::PROP::WndProc));
+
+  {
+    cnotifcl::ListLock lock;
+    STOPHWNDQ = 1;
+    GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
+    GLO::HWNDQ.buffer.WMSG = WAITSTRUCT.WMSG;
+    GLO::HWNDQ.buffer.CWEVENT = PCWEVENT;
+    GLO::HWNDQ.buffer.CWTHREAD = PCWTHREAD;
+    GLO::HWNDQ.buffer.SAVEDPROC = SAVEDPROC;
+    GLO::HWNDQ.Add();
+    STOPHWNDQ = 0;
+  }
+
+  rt::SetProperty(rt::PROP::WndProc, 0, reinterpret_cast<rt::HandleValue>(&SUBCLASSPROC));
+  rt::SetTarget(nullptr, 0);
+
+  WAITSTRUCT.HEVENT = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (WAITSTRUCT.HEVENT == nullptr) return fail();
+
+  WAITSTRUCT.NOTIFHANDLE = FindFirstChangeNotificationA(
+      PTARGETDIR, PWATCHSUBTREE != 0 ? TRUE : FALSE, static_cast<DWORD>(PNOTIFTYPE));
+  if (WAITSTRUCT.NOTIFHANDLE == INVALID_HANDLE_VALUE) return fail();
+
+  DWORD THREADID = 0;
+  THREADHANDLE = CreateThread(nullptr, 256, &WAITPROC, &WAITSTRUCT, 0, &THREADID);
+  if (THREADHANDLE == nullptr) return fail();
+
+  return 0;
+}
+
+void CNOTIFCLTYPE::KILL() {
+  if (WAITSTRUCT.HWND != nullptr) {
+    {
+      cnotifcl::ListLock lock;
+      STOPHWNDQ = 1;
+      GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
+      GLO::HWNDQ.Get();
+      if (rt::ErrorCode() == 0) {
+        rt::SetProperty(rt::PROP::WndProc, 0,
+                        reinterpret_cast<rt::HandleValue>(GLO::HWNDQ.buffer.SAVEDPROC));
+        GLO::HWNDQ.DeleteCurrent();
+      }
+      STOPHWNDQ = 0;
+    }
+    WAITSTRUCT.HWND = nullptr;
+  }
+
+  if (THREADHANDLE != nullptr && WAITSTRUCT.HEVENT != nullptr) {
+    SetEvent(WAITSTRUCT.HEVENT);
+    // The thread still uses both handles and the notification until it has returned.
+    cnotifcl::JoinServicingSentMessages(THREADHANDLE);
+    CloseHandle(THREADHANDLE);
+    CloseHandle(WAITSTRUCT.HEVENT);
+    THREADHANDLE = nullptr;
+    WAITSTRUCT.HEVENT = nullptr;
+  }
+
+  if (WAITSTRUCT.NOTIFHANDLE != nullptr) {
+    FindCloseChangeNotification(WAITSTRUCT.NOTIFHANDLE);
+    WAITSTRUCT.NOTIFHANDLE = nullptr;
+  }
+}
+
+DWORD WINAPI CNOTIFCLTYPE::WAITPROC(LPVOID LPWAITSTRUCT) {
+  WAITSTRUCT_GROUP LOC_WAITSTRUCT;
+  rt::Clear(LOC_WAITSTRUCT);
+  rt::Copy(&LOC_WAITSTRUCT, LPWAITSTRUCT, sizeof LOC_WAITSTRUCT);
+
+  // The first two fields are the wait array: index 0 the notification, 1 the stop event.
+  while (WaitForMultipleObjects(2, &LOC_WAITSTRUCT.NOTIFHANDLE, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    SendMessageA(LOC_WAITSTRUCT.HWND, static_cast<UINT>(LOC_WAITSTRUCT.WMSG), 0, 0);
+    if (LOC_WAITSTRUCT.AUTORESET == 0) break;
+    // A re-arm that fails would leave the notification signalled: end as after one report.
+    if (!FindNextChangeNotification(LOC_WAITSTRUCT.NOTIFHANDLE)) break;
+  }
+  return 0;
+}
+
+LRESULT CALLBACK CNOTIFCLTYPE::SUBCLASSPROC(::HWND hwnd, UINT wmsg, WPARAM wparam, LPARAM lparam) {
+  HWNDQ_RECORD SAVEGRP;
+  rt::Clear(SAVEGRP);
+  {
+    cnotifcl::ListLock lock;
+    if (STOPHWNDQ != 0) return 1;
+    GLO::HWNDQ.buffer.HWND = hwnd;
+    GLO::HWNDQ.Get();
+    if (rt::ErrorCode() != 0) return 1;
+    SAVEGRP = GLO::HWNDQ.buffer;
+  }
+  if (static_cast<rt::LONG>(wmsg) == SAVEGRP.WMSG) {
+    rt::Post(SAVEGRP.CWEVENT, 0, SAVEGRP.CWTHREAD, 0);
+  }
+  return CallWindowProcA(SAVEGRP.SAVEDPROC, hwnd, wmsg, wparam, lparam);
+}
