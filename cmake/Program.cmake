@@ -19,6 +19,7 @@ function(rt_add_program name)
   add_executable(${name} WIN32 ${ARG_SOURCES} ${rc})
   target_link_libraries(${name} PRIVATE rt)
   rt_project_settings(${name})
+  set_property(GLOBAL APPEND PROPERTY RT_PROGRAMS ${name})
   if(MSVC)
     # The manifest is embedded by the resource script; the linker's own would clash with it.
     target_link_options(${name} PRIVATE /MANIFEST:NO)
@@ -58,4 +59,24 @@ function(_rt_write_resource_script name description rc icon_var)
   # The resource compiler does not report the files the script pulls in.
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${icon};${manifest}")
   set(${icon_var} ${icon} PARENT_SCOPE)
+endfunction()
+
+# A test that every program declared so far carries its resources and needs no DLL beyond
+# Windows' own. Skipped where there is no Python.
+function(rt_add_program_checks)
+  get_property(programs GLOBAL PROPERTY RT_PROGRAMS)
+  if(NOT programs)
+    return()
+  endif()
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "No Python 3: the program resource check is skipped")
+    return()
+  endif()
+  set(files)
+  foreach(program IN LISTS programs)
+    list(APPEND files $<TARGET_FILE:${program}>)
+  endforeach()
+  add_test(NAME program_resources
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/script/lib/check_exe.py ${files})
 endfunction()

@@ -9,25 +9,92 @@ wine_env() {
   export WINEARCH=win64
 }
 
-# Makes the prefix once. DISPLAY must be set before the prefix's first Wine process.
+# Makes the prefix once; a prefix left half-made (no ready mark) is made again. DISPLAY must be
+# set before the prefix's first Wine process, or its GUI programs fail later.
 wine_prefix_ensure() {
   wine_env
   if [ -f "$WINEPREFIX/.rt-ready" ]; then
     return 0
   fi
-  rm -rf "$WINEPREFIX"
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "wine_prefix_ensure: DISPLAY must be set before the prefix is made" >&2
+    return 1
+  fi
   mkdir -p "$(dirname "$WINEPREFIX")"
-  wineboot -i >/dev/null 2>&1 || { echo "wineboot failed for $WINEPREFIX" >&2; return 1; }
-  # Unmanaged windows close at once under a bare X server (managed ones stall 2 s);
-  # a crashing program exits with a backtrace instead of waiting in a dialog.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.rt-ready"
+  # Two scripts making the same prefix at once would spoil it.
+  exec {lock_fd}>"$WINEPREFIX.lock"
+  flock "$lock_fd"
+  if [ ! -f "$WINEPREFIX/.rt-ready" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    # The registry files appear only when the server has ended.
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+      echo "wineboot failed for $WINEPREFIX" >&2
+      exec {lock_fd}>&-
+      return 1
+    fi
+    # Unmanaged windows close at once under a bare X server (managed ones stall 2 s);
+    # a crashing program exits with a backtrace instead of waiting in a dialog.
+    if ! wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      >/dev/null 2>&1 ||
+      ! wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1; then
+      echo "could not set up the registry of $WINEPREFIX" >&2
+      exec {lock_fd}>&-
+      return 1
+    fi
+    wineserver -w
+    touch "$WINEPREFIX/.rt-ready"
+  fi
+  exec {lock_fd}>&-
+}
+
+# Whether a wineserver is serving the prefix now: its socket accepts a connection.
+wine_server_running() {
+  wine_env
+  local dir
+  dir="/tmp/.wine-$(id -u)/server-$(stat -c '%D' "$WINEPREFIX" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX" 2>/dev/null || echo 0)")"
+  [ -S "$dir/socket" ] || return 1
+  python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX)
+try:
+    s.connect(sys.argv[1])
+except OSError:
+    sys.exit(1)' "$dir/socket"
+}
+
+# Starts a persistent wineserver for the prefix unless one runs already, and warms it so the
+# first test does not pay for the start. Its output goes nowhere: a server inheriting a pipe
+# keeps whoever reads that pipe waiting. wine_server_stop ends only a server started here.
+WINE_SERVER_STARTED=""
+wine_server_start() {
+  wine_env
+  if wine_server_running; then
+    return 0
+  fi
+  wineserver -p >/dev/null 2>&1 </dev/null
+  WINE_SERVER_STARTED=1
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+wine_server_stop() {
+  if [ -n "$WINE_SERVER_STARTED" ]; then
+    wine_env
+    wineserver -k >/dev/null 2>&1 || true
+    WINE_SERVER_STARTED=""
+  fi
 }
 
 # The Linux folder behind C:\ of the prefix.
 wine_c_drive() {
   wine_env
   printf '%s\n' "$WINEPREFIX/drive_c"
+}
+
+# The Windows path of a Linux path, as programs in the prefix see it.
+wine_path() {
+  wine_env
+  winepath -w "$1" 2>/dev/null
 }
