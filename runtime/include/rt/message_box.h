@@ -19,7 +19,7 @@ inline constexpr LONG Help = 128;
 
 namespace ICON {
 // 0xFF, 0x01, then the system icon's id plus one as 16-bit little-endian.
-inline constexpr std::string_view Hand{"\xFF\x01\x01\x7F", 4};         // IDI_HAND 32513
+inline constexpr std::string_view Hand{"\xFF\x01\x02\x7F", 4};         // IDI_HAND 32513
 inline constexpr std::string_view Question{"\xFF\x01\x03\x7F", 4};     // IDI_QUESTION 32514
 inline constexpr std::string_view Exclamation{"\xFF\x01\x04\x7F", 4};  // IDI_EXCLAMATION 32515
 inline constexpr std::string_view Asterisk{"\xFF\x01\x05\x7F", 4};     // IDI_ASTERISK 32516

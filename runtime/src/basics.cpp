@@ -1,0 +1,38 @@
+// Path test, string store, copy and the thread's error code.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rt/error.h"
+#include "rt/files.h"
+#include "rt/records.h"
+#include "rt/strings.h"
+
+namespace rt {
+
+namespace {
+thread_local LONG error_code = kNoError;
+}
+
+LONG ErrorCode() { return error_code; }
+void SetErrorCode(LONG code) { error_code = code; }
+
+LONG PathExists(const char* path) {
+  if (path == nullptr) return 0;
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
+void StoreCString(char* buffer, std::size_t size, const char* text, std::size_t length) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t stored = text == nullptr ? 0 : std::min(length, size - 1);
+  if (stored > 0) std::memmove(buffer, text, stored);
+  buffer[stored] = '\0';
+}
+
+void Copy(void* target, const void* source, std::size_t length) {
+  if (length == 0) return;
+  std::memcpy(target, source, length);
+}
+
+}  // namespace rt

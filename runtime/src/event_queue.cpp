@@ -1,0 +1,32 @@
+#include "event_queue.h"
+
+namespace rt {
+
+void EventQueue::Push(QueuedEvent event) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+  // Outside the lock: the woken owner takes the lock at once.
+  if (wake_) wake_();
+}
+
+std::optional<QueuedEvent> EventQueue::TryPop() {
+  std::lock_guard lock(mutex_);
+  if (events_.empty()) return std::nullopt;
+  QueuedEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+void EventQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+std::size_t EventQueue::Size() const {
+  std::lock_guard lock(mutex_);
+  return events_.size();
+}
+
+}  // namespace rt

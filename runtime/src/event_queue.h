@@ -1,0 +1,35 @@
+#pragma once
+// A runtime thread's queue of posted events. Any thread pushes, the owning thread pops;
+// the wake callback (a Win32 event in the runtime) tells the owner that there is work.
+// No Win32 here.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "rt/types.h"
+
+namespace rt {
+
+struct QueuedEvent {
+  LONG event = 0;
+  LONG control = 0;
+};
+
+class EventQueue {
+ public:
+  explicit EventQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  void Push(QueuedEvent event);
+  std::optional<QueuedEvent> TryPop();
+  void Clear();
+  std::size_t Size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<QueuedEvent> events_;
+  std::function<void()> wake_;
+};
+
+}  // namespace rt

@@ -1,0 +1,98 @@
+// Thread numbers and posting. A thread's number is taken the first time it asks and given
+// back when the thread ends, so a later thread may get it again.
+#include <array>
+
+#include "rt/threads.h"
+#include "runtime_thread.h"
+#include "window_impl.h"
+
+namespace rt::detail {
+
+namespace {
+
+std::array<std::shared_ptr<RuntimeThread>, kMaxThreads> threads;
+
+std::size_t Slot(LONG number) { return static_cast<std::size_t>(number - 1); }
+
+// Lives as long as its thread; gives the number back at thread exit.
+struct Registration {
+  std::shared_ptr<RuntimeThread> thread;
+
+  ~Registration() {
+    if (!thread) return;
+    std::lock_guard lock(RegistryLock());
+    threads[Slot(thread->number)].reset();
+  }
+};
+
+thread_local Registration registration;
+
+}  // namespace
+
+RuntimeThread::RuntimeThread(LONG thread_number, DWORD os_thread_id)
+    : number(thread_number),
+      os_id(os_thread_id),
+      wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      queue([this] {
+        if (!SetEvent(wake.get())) FailCall("SetEvent");
+      }) {
+  if (!wake) FailCall("CreateEventA");
+}
+
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+RuntimeThread* CurrentThread() {
+  if (registration.thread) return registration.thread.get();
+  std::lock_guard lock(RegistryLock());
+  for (LONG number = 1; number <= kMaxThreads; ++number) {
+    auto& slot = threads[Slot(number)];
+    if (!slot) {
+      slot = std::make_shared<RuntimeThread>(number, GetCurrentThreadId());
+      registration.thread = slot;
+      return slot.get();
+    }
+  }
+  return nullptr;
+}
+
+RuntimeThread& RequireCurrentThread() {
+  RuntimeThread* thread = CurrentThread();
+  if (thread == nullptr) FailWith("All 64 runtime thread numbers are in use.");
+  return *thread;
+}
+
+std::shared_ptr<RuntimeThread> FindThread(LONG number) {
+  if (number < 1 || number > kMaxThreads) return nullptr;
+  std::lock_guard lock(RegistryLock());
+  return threads[Slot(number)];
+}
+
+HWND LastOpenedWindow(LONG number) {
+  if (number < 1 || number > kMaxThreads) return nullptr;
+  std::lock_guard lock(RegistryLock());
+  const auto& thread = threads[Slot(number)];
+  if (!thread || thread->open_windows.empty()) return nullptr;
+  return thread->open_windows.back()->hwnd;
+}
+
+}  // namespace rt::detail
+
+namespace rt {
+
+LONG ThreadNumber() {
+  const detail::RuntimeThread* thread = detail::CurrentThread();
+  return thread != nullptr ? thread->number : 0;
+}
+
+bool Post(LONG event, LONG control, LONG thread, LONG /*last*/) {
+  const LONG number = thread == 0 ? ThreadNumber() : thread;
+  const auto target = detail::FindThread(number);
+  if (!target) return false;
+  target->queue.Push({event, control});
+  return true;
+}
+
+}  // namespace rt
