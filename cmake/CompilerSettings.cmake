@@ -17,6 +17,10 @@ function(rt_project_settings target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
+  if(MINGW)
+    # Self-contained exes: MinGW's C++ and thread libraries are linked in, not needed as DLLs.
+    target_link_options(${target} PRIVATE -static)
+  endif()
   if(WIN32)
     # ANSI entry points throughout, and no min/max macros.
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
