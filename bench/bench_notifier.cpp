@@ -1,0 +1,278 @@
+// The notifier's per-message cost: messages sent to one of 1, 100 or 10,000 windows hooked
+// with SUBCLASSPROC (a plain message, and the registered one that posts an event), against
+// the window's saved procedure called directly; and rt::KeyedList gets at 10, 1,000 and
+// 100,000 entries against std::unordered_map and a linear scan. Variants alternate within
+// each round, so drift hits them alike.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/clock.h"
+#include "bench/process.h"
+#include "bench/report.h"
+#include "cnotifcl.h"
+#include "rt/rt.h"
+
+namespace {
+
+constexpr char kClassName[] = "BenchHookTarget";
+constexpr UINT kPlainMessage = WM_USER + 7;
+constexpr rt::LONG kChangedEvent = 2184;
+
+int g_rounds = 21;
+std::vector<bench::Comparison> g_rows;
+std::vector<std::string> g_notes;
+WNDPROC volatile g_saved_proc = nullptr;
+LRESULT volatile g_sink = 0;
+HANDLE g_event = nullptr;
+
+LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kPlainMessage) {
+    return static_cast<LRESULT>(wparam) + 1;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Nanoseconds per call of body, which makes `calls` calls.
+double NanosPerCall(int calls, const std::function<void()>& body) {
+  const double start = bench::NowMicros();
+  body();
+  return (bench::NowMicros() - start) * 1000.0 / calls;
+}
+
+// Windows hooked the way INIT hooks one: an entry in GLO::HWNDQ, then SUBCLASSPROC as the
+// procedure. Message-only windows: no wait threads or notifications are needed to measure
+// the hook, and the window system stays out of it.
+class HookedWindows {
+ public:
+  HookedWindows(std::size_t count, UINT registered) {
+    windows_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      HWND window = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+      if (window == nullptr) {
+        bench::Fail("CreateWindowExA for hooked window " + std::to_string(i));
+      }
+      windows_.push_back(window);
+      {
+        cnotifcl::ListLock lock;
+        STOPHWNDQ = 1;
+        GLO::HWNDQ.buffer.HWND = window;
+        GLO::HWNDQ.buffer.WMSG = static_cast<rt::LONG>(registered);
+        GLO::HWNDQ.buffer.CWEVENT = kChangedEvent;
+        GLO::HWNDQ.buffer.CWTHREAD = rt::ThreadNumber();
+        GLO::HWNDQ.buffer.SAVEDPROC =
+            reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+        GLO::HWNDQ.Add();
+        STOPHWNDQ = 0;
+      }
+      SetWindowLongPtrA(window, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(&CNOTIFCLTYPE::SUBCLASSPROC));
+    }
+  }
+  ~HookedWindows() {
+    cnotifcl::ListLock lock;
+    for (HWND window : windows_) {
+      GLO::HWNDQ.buffer.HWND = window;
+      GLO::HWNDQ.Get();
+      if (rt::ErrorCode() == 0) {
+        SetWindowLongPtrA(window, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(GLO::HWNDQ.buffer.SAVEDPROC));
+        GLO::HWNDQ.DeleteCurrent();
+      }
+      DestroyWindow(window);
+    }
+  }
+  HookedWindows(const HookedWindows&) = delete;
+  HookedWindows& operator=(const HookedWindows&) = delete;
+
+  // The window the messages go to: one from the middle.
+  HWND target() const { return windows_[windows_.size() / 2]; }
+
+ private:
+  std::vector<HWND> windows_;
+};
+
+void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
+  HookedWindows windows(hooked, registered);
+  HWND target = windows.target();
+  constexpr int kCalls = 5000;
+  constexpr int kServerCalls = 500;  // variants that make a wineserver call each time
+  // Called through a pointer the compiler cannot see through, as a window procedure is.
+  g_saved_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(unhooked, GWLP_WNDPROC));
+  const rt::LONG thread = rt::ThreadNumber();
+  std::vector<double> plain, changed, plain_unhooked, direct, post, set_event;
+  for (int round = 0; round < g_rounds; ++round) {
+    plain.push_back(NanosPerCall(kCalls, [&] {
+      for (int i = 0; i < kCalls; ++i) SendMessageA(target, kPlainMessage, 1, 0);
+    }));
+    changed.push_back(NanosPerCall(kServerCalls, [&] {
+      for (int i = 0; i < kServerCalls; ++i) SendMessageA(target, registered, 0, 0);
+    }));
+    plain_unhooked.push_back(NanosPerCall(kCalls, [&] {
+      for (int i = 0; i < kCalls; ++i) SendMessageA(unhooked, kPlainMessage, 1, 0);
+    }));
+    direct.push_back(NanosPerCall(kCalls, [&] {
+      LRESULT sum = 0;
+      for (int i = 0; i < kCalls; ++i) sum += g_saved_proc(target, kPlainMessage, 1, 0);
+      g_sink = sum;
+    }));
+    post.push_back(NanosPerCall(kServerCalls, [&] {
+      for (int i = 0; i < kServerCalls; ++i) rt::Post(kChangedEvent, 0, thread, 0);
+    }));
+    set_event.push_back(NanosPerCall(kServerCalls, [&] {
+      for (int i = 0; i < kServerCalls; ++i) SetEvent(g_event);
+    }));
+  }
+  const std::string windows_text = std::to_string(hooked) + (hooked == 1 ? " window" : " windows");
+  const bench::Summary reference = bench::Summarize(direct);
+  g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
+                    bench::Summarize(plain), "saved procedure called directly", reference,
+                    "SendMessageA's own dispatch (the unhooked row) is most of it; the hook "
+                    "adds its list lock, one keyed get with its thread-local error code (see "
+                    "the keyed list) and CallWindowProcA"});
+  g_rows.push_back({"SendMessageA, registered message, " + windows_text + " hooked", "ns", false,
+                    bench::Summarize(changed), "saved procedure called directly", reference,
+                    "rt::Post sets the runtime thread's wake event each time: SetEvent is a "
+                    "wineserver round trip, which outweighs everything else (see the notes)"});
+  g_rows.push_back({"SendMessageA, plain message, not hooked (dispatch only)", "ns", false,
+                    bench::Summarize(plain_unhooked), "saved procedure called directly", reference,
+                    "SendMessageA itself: user32's dispatch through the window's handle"});
+  g_notes.push_back(
+      "With " + windows_text + " hooked, the parts of the registered message: rt::Post alone " +
+      bench::FormatNumber(bench::Summarize(post).median) + " ns, of which SetEvent alone " +
+      bench::FormatNumber(bench::Summarize(set_event).median) + " ns (median).");
+}
+
+struct Entry {
+  rt::LONG key;
+  rt::LONG a, b, c, d;
+};
+
+void MeasureKeyedList(rt::LONG entries, bool with_scan) {
+  rt::KeyedList<Entry, &Entry::key> list;
+  std::unordered_map<rt::LONG, Entry> map;
+  std::vector<Entry> vector;
+  for (rt::LONG key = 1; key <= entries; ++key) {
+    list.buffer = Entry{key, key, 2 * key, 3 * key, 4 * key};
+    list.Add();
+    map.emplace(key, list.buffer);
+    vector.push_back(list.buffer);
+  }
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<rt::LONG> any_key(1, entries);
+  std::vector<rt::LONG> keys(4096);
+  for (rt::LONG& key : keys) key = any_key(random);
+
+  constexpr int kGets = 100000;
+  const auto scan_gets = with_scan ? kGets : 0;
+  volatile rt::LONG sink = 0;
+  std::vector<double> keyed, hashed, scanned, error_code;
+  for (int round = 0; round < g_rounds; ++round) {
+    keyed.push_back(NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      for (int i = 0; i < kGets; ++i) {
+        list.buffer.key = keys[static_cast<std::size_t>(i) & (keys.size() - 1)];
+        list.Get();
+        if (rt::ErrorCode() == 0) sum += list.buffer.d;
+      }
+      sink = sum;
+    }));
+    hashed.push_back(NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      Entry buffer{};
+      for (int i = 0; i < kGets; ++i) {
+        const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
+        if (found != map.end()) {
+          buffer = found->second;
+          sum += buffer.d;
+        }
+      }
+      sink = sum;
+    }));
+    error_code.push_back(NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      for (int i = 0; i < kGets; ++i) {
+        rt::SetErrorCode(0);
+        sum += rt::ErrorCode();
+      }
+      sink = sum;
+    }));
+    if (with_scan) {
+      scanned.push_back(NanosPerCall(scan_gets, [&] {
+        rt::LONG sum = 0;
+        for (int i = 0; i < scan_gets; ++i) {
+          const rt::LONG key = keys[static_cast<std::size_t>(i) & (keys.size() - 1)];
+          const auto found = std::find_if(vector.begin(), vector.end(),
+                                          [key](const Entry& entry) { return entry.key == key; });
+          if (found != vector.end()) sum += found->d;
+        }
+        sink = sum;
+      }));
+    }
+  }
+  const std::string entries_text = std::to_string(entries) + " entries";
+  const bench::Summary subject = bench::Summarize(keyed);
+  g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
+                    "std::unordered_map find + copy", bench::Summarize(hashed),
+                    "setting and then reading the thread's error code goes through MinGW's "
+                    "emulated thread-local storage, two calls (see the notes); the rest is "
+                    "the multimap's equal_range and the hop from index to list node"});
+  g_notes.push_back("At " + entries_text + ", setting and reading the error code alone: " +
+                    bench::FormatNumber(bench::Summarize(error_code).median) + " ns (median).");
+  if (with_scan) {
+    g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
+                      "linear scan of a vector", bench::Summarize(scanned),
+                      "the error code's emulated thread-local storage alone costs more than the "
+                      "whole scan of ten entries"});
+  }
+}
+
+void BenchBody() {
+  rt::ProgramEntry();
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = TargetProc;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = kClassName;
+  if (RegisterClassA(&window_class) == 0) {
+    bench::Fail("RegisterClassA");
+  }
+  const UINT registered = RegisterWindowMessageA("c:\\mydownloads");
+  HWND unhooked = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  if (unhooked == nullptr) {
+    bench::Fail("CreateWindowExA");
+  }
+  bench::UniqueHandle event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  g_event = event.get();
+  for (std::size_t hooked : {std::size_t{1}, std::size_t{100}, std::size_t{10000}}) {
+    MeasureHook(hooked, registered, unhooked);
+  }
+  g_notes.push_back(
+      "The registered message posts an rt event each time; the benchmark never drains them, as "
+      "a real loop would later.");
+  bench::PrintSection("Notifier: cost per message through SUBCLASSPROC", g_rows, g_notes);
+  DestroyWindow(unhooked);
+
+  g_rows.clear();
+  g_notes.clear();
+  MeasureKeyedList(10, true);
+  MeasureKeyedList(1000, true);
+  MeasureKeyedList(100000, false);
+  bench::PrintSection("Keyed list: get by key", g_rows, g_notes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  static constexpr rt::ModuleRoutine kModules[] = {cnotifcl::ModuleRoutine};
+  return rt::Run(kModules, BenchBody);
+}
