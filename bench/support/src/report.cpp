@@ -20,6 +20,15 @@ std::string FormatNumber(double value) {
   return text;
 }
 
+namespace {
+
+// The slow 10 %: the 90th percentile of a cost, the 10th of a rate.
+std::string SlowTail(const Comparison& row, const Summary& summary) {
+  return row.higher_is_better ? FormatNumber(summary.p10) + " (p10)" : FormatNumber(summary.p90);
+}
+
+}  // namespace
+
 double CostRatio(const Comparison& row) {
   const double cost = row.higher_is_better ? row.baseline.median : row.subject.median;
   const double reference = row.higher_is_better ? row.subject.median : row.baseline.median;
@@ -43,8 +52,8 @@ void PrintSection(std::string_view title, const std::vector<Comparison>& rows,
     const bool behind = ratio > kBehindLimit;
     std::printf("| %s | %s | %zu | %s | %s | %s | %s | %s | %s%sx%s |\n", row.measure.c_str(),
                 row.unit.c_str(), row.subject.count, FormatNumber(row.subject.median).c_str(),
-                FormatNumber(row.subject.p90).c_str(), row.reference.c_str(),
-                FormatNumber(row.baseline.median).c_str(), FormatNumber(row.baseline.p90).c_str(),
+                SlowTail(row, row.subject).c_str(), row.reference.c_str(),
+                FormatNumber(row.baseline.median).c_str(), SlowTail(row, row.baseline).c_str(),
                 behind ? "**" : "", FormatNumber(ratio).c_str(), behind ? "**" : "");
     if (behind) {
       reasons.push_back(

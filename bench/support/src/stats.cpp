@@ -25,6 +25,7 @@ Summary Summarize(std::vector<double> samples) {
   const std::size_t middle = samples.size() / 2;
   summary.median =
       samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2.0;
+  summary.p10 = Percentile(samples, 0.1);
   summary.p90 = Percentile(samples, 0.9);
   return summary;
 }

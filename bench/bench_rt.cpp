@@ -1,0 +1,230 @@
+// rt: events posted from another thread and drained by the rt event loop, per second,
+// against a raw PostMessageA/GetMessageA loop; and message box open-to-visible, rt::Message
+// against MessageBoxA, in one process: a watcher thread waits for the box to become
+// visible and presses its OK button. Subject and reference alternate round by round.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/clock.h"
+#include "bench/process.h"
+#include "bench/report.h"
+#include "bench/windows.h"
+#include "rt/rt.h"
+
+namespace {
+
+constexpr rt::LONG kCountedEvent = 2184;
+constexpr rt::LONG kMeasureBoxesEvent = 2185;
+constexpr UINT kRawMessage = WM_APP + 1;
+// Below the 10,000 messages a Windows queue holds, so the raw loop never loses one.
+constexpr int kEventsPerRound = 5000;
+constexpr char kBoxText[] = "Bench box";
+constexpr double kShowTimeoutMs = 10000.0;
+
+int g_rounds = 15;
+rt::Window* g_window = nullptr;
+rt::LONG g_main_thread = 0;
+
+// Counted by the rt loop; the controller waits on the event.
+int g_received = 0;
+HANDLE g_rt_round_done = nullptr;
+
+std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms;
+
+// The reference loop: a thread with a message-only window, draining like any Win32 loop.
+class RawLoop {
+ public:
+  RawLoop() : done_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    bench::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    thread_ = std::thread([this, &ready] { Run(ready.get()); });
+    WaitForSingleObject(ready.get(), INFINITE);
+  }
+  ~RawLoop() {
+    PostMessageA(window_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  RawLoop(const RawLoop&) = delete;
+  RawLoop& operator=(const RawLoop&) = delete;
+
+  // Posts count messages and returns once the loop has drained them all: messages/s.
+  double Round(int count) {
+    expected_ = count;
+    const double start = bench::NowMicros();
+    for (int i = 0; i < count; ++i) {
+      if (!PostMessageA(window_, kRawMessage, 0, 0)) {
+        bench::Fail("PostMessageA");
+      }
+    }
+    WaitForSingleObject(done_.get(), INFINITE);
+    return count / ((bench::NowMicros() - start) / 1e6);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kRawMessage) {
+      auto* self = reinterpret_cast<RawLoop*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+      if (++self->received_ == self->expected_) {
+        self->received_ = 0;
+        SetEvent(self->done_.get());
+      }
+      return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+
+  void Run(HANDLE ready) {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = Proc;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "BenchRawLoop";
+    RegisterClassA(&window_class);
+    window_ = CreateWindowExA(0, window_class.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, window_class.hInstance, nullptr);
+    if (window_ == nullptr) {
+      bench::Fail("CreateWindowExA for the raw loop");
+    }
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetEvent(ready);
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      DispatchMessageA(&message);
+    }
+    DestroyWindow(window_);
+  }
+
+  bench::UniqueHandle done_;
+  HWND window_ = nullptr;
+  int expected_ = 0;
+  int received_ = 0;
+  std::thread thread_;
+};
+
+double RtRound(int count) {
+  const double start = bench::NowMicros();
+  for (int i = 0; i < count; ++i) {
+    if (!rt::Post(kCountedEvent, 0, g_main_thread, 0)) {
+      bench::Fail("rt::Post");
+    }
+  }
+  WaitForSingleObject(g_rt_round_done, INFINITE);
+  return count / ((bench::NowMicros() - start) / 1e6);
+}
+
+// Runs on a thread of its own while the rt loop runs on the main thread.
+void Controller() {
+  {
+    RawLoop raw;
+    for (int round = 0; round < g_rounds; ++round) {
+      if (round % 2 == 0) {
+        g_rt_rates.push_back(RtRound(kEventsPerRound));
+        g_raw_rates.push_back(raw.Round(kEventsPerRound));
+      } else {
+        g_raw_rates.push_back(raw.Round(kEventsPerRound));
+        g_rt_rates.push_back(RtRound(kEventsPerRound));
+      }
+    }
+  }
+  rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+}
+
+// Shows one box with show(); a watcher thread times it from the call to visible, then
+// presses OK.
+template <typename Show>
+double BoxOpenToVisibleMs(Show show) {
+  std::atomic<double> shown_at{0.0};
+  const DWORD pid = GetCurrentProcessId();
+  const double start = bench::NowMicros();
+  std::thread watcher([&] {
+    HWND box = bench::WaitFor([&] { return bench::FindShown(pid, kBoxText); }, kShowTimeoutMs);
+    shown_at = bench::NowMicros();
+    if (box == nullptr || !bench::PressButton(box, "OK")) {
+      bench::Fail("the box did not show, or had no OK button");
+    }
+  });
+  show();
+  watcher.join();
+  return (shown_at - start) / 1000.0;
+}
+
+void MeasureBoxes() {
+  for (int round = 0; round < g_rounds; ++round) {
+    const auto rt_box = [] { rt::Message(kBoxText); };
+    const auto raw_box = [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); };
+    if (round % 2 == 0) {
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
+      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
+    } else {
+      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
+    }
+  }
+}
+
+void ModuleRoutine(rt::LONG flag) {
+  if (flag == 0) {
+    rt::InitOnce();
+    rt::BindWindow(&g_window, "BENCHWINDOW", "$WINDOW", 0);
+  } else {
+    rt::ReleaseWindow(&g_window);
+  }
+}
+
+void BenchBody() {
+  rt::ProgramEntry();
+  g_main_thread = rt::ThreadNumber();
+  bench::UniqueHandle round_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  g_rt_round_done = round_done.get();
+  std::thread controller;
+
+  rt::Open(g_window);
+  rt::LoopStart();
+  do {
+    switch (rt::Event()) {
+      case rt::EVENT::OpenWindow:
+        controller = std::thread(Controller);
+        break;
+      case kCountedEvent:
+        if (++g_received == kEventsPerRound) {
+          g_received = 0;
+          SetEvent(g_rt_round_done);
+        }
+        break;
+      case kMeasureBoxesEvent:
+        MeasureBoxes();
+        rt::Post(rt::EVENT::CloseWindow);
+        break;
+      default:
+        break;
+    }
+  } while (rt::EndPass(0) == 0);
+  rt::Close(g_window);
+  controller.join();
+
+  bench::PrintSection(
+      "rt: event loop throughput, message box open-to-visible",
+      {
+          {"events posted from another thread, drained by the rt loop", "events/s", true,
+           bench::Summarize(g_rt_rates), "PostMessageA to a GetMessageA loop",
+           bench::Summarize(g_raw_rates),
+           "every rt::Post takes two mutexes and sets the runtime thread's wake event, a "
+           "wineserver round trip; the loop then waits on that event once per event"},
+          {"message box, call to visible", "ms", false, bench::Summarize(g_rt_box_ms),
+           "MessageBoxA", bench::Summarize(g_raw_box_ms),
+           "rt builds its box's dialog template at run time and lays it out itself"},
+      },
+      {std::to_string(kEventsPerRound) + " events per round."});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 15;
+  static constexpr rt::ModuleRoutine kModules[] = {ModuleRoutine};
+  return rt::Run(kModules, BenchBody);
+}
