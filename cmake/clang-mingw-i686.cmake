@@ -11,10 +11,11 @@ set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_SYSROOT /usr/${MINGW_TRIPLE})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
-# Without the sysroot and the explicit C++ headers Clang picks up the host's.
+# Without the sysroot and the explicit C++ headers Clang picks up the host's. GCC's libraries
+# keep thread-locals (std::call_once's among them) in emulated TLS; Clang must reach them so.
 set(CMAKE_CXX_FLAGS_INIT
-    "-nostdinc++ -isystem ${GCC_DIR}/include/c++ -isystem ${GCC_DIR}/include/c++/${MINGW_TRIPLE} -isystem ${GCC_DIR}/include/c++/backward -pthread")
-set(CMAKE_C_FLAGS_INIT "-pthread")
+    "-nostdinc++ -isystem ${GCC_DIR}/include/c++ -isystem ${GCC_DIR}/include/c++/${MINGW_TRIPLE} -isystem ${GCC_DIR}/include/c++/backward -pthread -femulated-tls")
+set(CMAKE_C_FLAGS_INIT "-pthread -femulated-tls")
 # The C++ header flags reach the link line too, where Clang would call them unused.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-fuse-ld=lld -L${GCC_DIR} -pthread -static -Wno-unused-command-line-argument")
