@@ -5,7 +5,7 @@
 namespace rt {
 
 template <typename Record, auto Key>
-requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
+  requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Add() {
   const auto entry = entries_.insert(entries_.end(), buffer);
   index_.emplace(buffer.*Key, entry);
@@ -14,7 +14,7 @@ void KeyedList<Record, Key>::Add() {
 }
 
 template <typename Record, auto Key>
-requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
+  requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Get() {
   auto [first, last] = index_.equal_range(buffer.*Key);
   if (first == last) {
@@ -40,7 +40,7 @@ void KeyedList<Record, Key>::Get() {
 }
 
 template <typename Record, auto Key>
-requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
+  requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::DeleteCurrent() {
   if (!current_) {
     SetErrorCode(kNoCurrentRecord);
@@ -60,7 +60,7 @@ void KeyedList<Record, Key>::DeleteCurrent() {
 }
 
 template <typename Record, auto Key>
-requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
+  requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Free() {
   // Swapping with empty containers gives back the index's buckets too, not just the nodes.
   Entries().swap(entries_);

@@ -9,9 +9,7 @@ namespace rt {
 // Sets every field of a record (or a single value) to 0.
 template <typename Record>
   requires std::is_trivially_copyable_v<Record>
-void Clear(Record& record) {
-  std::memset(static_cast<void*>(&record), 0, sizeof record);
-}
+void Clear(Record& record) { std::memset(static_cast<void*>(&record), 0, sizeof record); }
 
 // Copies length bytes from source to target; the two must not overlap.
 void Copy(void* target, const void* source, std::size_t length);
