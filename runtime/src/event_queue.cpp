@@ -24,6 +24,12 @@ void EventQueue::Clear() {
   events_.clear();
 }
 
+void EventQueue::RemoveFrom(const void* window) {
+  if (window == nullptr) return;
+  std::lock_guard lock(mutex_);
+  std::erase_if(events_, [window](const QueuedEvent& event) { return event.window == window; });
+}
+
 std::size_t EventQueue::Size() const {
   std::lock_guard lock(mutex_);
   return events_.size();

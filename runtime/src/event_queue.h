@@ -15,6 +15,8 @@ namespace rt {
 struct QueuedEvent {
   LONG event = 0;
   LONG control = 0;
+  // The window whose own messages made the event; null for posted events.
+  const void* window = nullptr;
 };
 
 class EventQueue {
@@ -24,6 +26,8 @@ class EventQueue {
   void Push(QueuedEvent event);
   std::optional<QueuedEvent> TryPop();
   void Clear();
+  // Drops the events a window made itself (see QueuedEvent::window).
+  void RemoveFrom(const void* window);
   std::size_t Size() const;
 
  private:

@@ -1,6 +1,7 @@
 // Thread numbers and posting. A thread's number is taken the first time it asks and given
 // back when the thread ends, so a later thread may get it again.
 #include <array>
+#include <cstdint>
 
 #include "rt/threads.h"
 #include "runtime_thread.h"
@@ -14,18 +15,24 @@ std::array<std::shared_ptr<RuntimeThread>, kMaxThreads> threads;
 
 std::size_t Slot(LONG number) { return static_cast<std::size_t>(number - 1); }
 
-// Lives as long as its thread; gives the number back at thread exit.
-struct Registration {
-  std::shared_ptr<RuntimeThread> thread;
+// The calling thread's entry; the table holds the reference that keeps it alive.
+thread_local RuntimeThread* current = nullptr;
 
-  ~Registration() {
-    if (!thread) return;
-    std::lock_guard lock(RegistryLock());
-    threads[Slot(thread->number)].reset();
-  }
-};
+// Gives the number back when its thread ends. A fiber-local slot's callback runs at thread
+// exit for any thread, however it was started, and needs no C++ thread_local destructor.
+void NTAPI ThreadEnded(void* number) {
+  std::lock_guard lock(RegistryLock());
+  threads[Slot(static_cast<LONG>(reinterpret_cast<std::intptr_t>(number)))].reset();
+}
 
-thread_local Registration registration;
+DWORD ThreadEndSlot() {
+  static const DWORD slot = [] {
+    const DWORD index = FlsAlloc(ThreadEnded);
+    if (index == FLS_OUT_OF_INDEXES) FailCall("FlsAlloc");
+    return index;
+  }();
+  return slot;
+}
 
 }  // namespace
 
@@ -45,14 +52,17 @@ std::mutex& RegistryLock() {
 }
 
 RuntimeThread* CurrentThread() {
-  if (registration.thread) return registration.thread.get();
+  if (current != nullptr) return current;
+  const DWORD end_slot = ThreadEndSlot();
   std::lock_guard lock(RegistryLock());
   for (LONG number = 1; number <= kMaxThreads; ++number) {
     auto& slot = threads[Slot(number)];
     if (!slot) {
       slot = std::make_shared<RuntimeThread>(number, GetCurrentThreadId());
-      registration.thread = slot;
-      return slot.get();
+      if (!FlsSetValue(end_slot, reinterpret_cast<void*>(static_cast<std::intptr_t>(number))))
+        FailCall("FlsSetValue");
+      current = slot.get();
+      return current;
     }
   }
   return nullptr;

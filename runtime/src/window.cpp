@@ -90,7 +90,7 @@ void CentreOnWorkArea(HWND hwnd) {
 }
 
 void Deliver(Window* window, LONG event, LONG control) {
-  if (window != nullptr && window->owner) window->owner->queue.Push({event, control});
+  if (window != nullptr && window->owner) window->owner->queue.Push({event, control, window});
 }
 
 bool IsPushButton(HWND control) {
@@ -101,10 +101,15 @@ bool IsPushButton(HWND control) {
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
+// A closed window's own events (OpenWindow, Accepted, CloseWindow from its close box) go
+// with it, so a later loop of the thread never sees them; posted events stay.
 void Forget(Window* window) {
   if (window == nullptr || window->hwnd == nullptr) return;
   std::lock_guard lock(detail::RegistryLock());
-  if (window->owner) std::erase(window->owner->open_windows, window);
+  if (window->owner) {
+    std::erase(window->owner->open_windows, window);
+    window->owner->queue.RemoveFrom(window);
+  }
   window->hwnd = nullptr;
   window->owner.reset();
 }
@@ -230,7 +235,7 @@ void Open(Window* window) {
   }
   CentreOnWorkArea(hwnd);
   ShowWindow(hwnd, SW_SHOW);
-  thread.queue.Push({EVENT::OpenWindow, 0});
+  thread.queue.Push({EVENT::OpenWindow, 0, window});
 }
 
 void Close(Window* window) {

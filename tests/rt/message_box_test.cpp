@@ -336,7 +336,7 @@ RECT WorkArea() {
   return work;
 }
 
-TEST(MessageBox, LongTextWrapsInsideTheWorkArea) {
+TEST(Box, LongTextWrapsInsideTheWorkArea) {
   std::string text;
   for (int i = 0; i < 4000; ++i) text += "word ";
   BoxView view;
@@ -359,7 +359,7 @@ TEST(MessageBox, LongTextWrapsInsideTheWorkArea) {
   EXPECT_EQ(result, rt::BUTTON::Ok);
 }
 
-TEST(MessageBox, WithoutOwnerIsCentredOnTheScreen) {
+TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
   BoxView view;
   WithBox([&] { return rt::Message("centre", "Centre"); },
           [&](HWND box) {
@@ -373,7 +373,7 @@ TEST(MessageBox, WithoutOwnerIsCentredOnTheScreen) {
   EXPECT_NEAR((view.rect.top + view.rect.bottom) / 2, (work.top + work.bottom) / 2, 2);
 }
 
-TEST(MessageBox, FocusStartsOnTheDefaultButton) {
+TEST(Box, FocusStartsOnTheDefaultButton) {
   HWND focus = nullptr;
   BoxView view;
   WithBox([&] { return rt::Message("x", "Focus", {}, 6, rt::BUTTON::No); },

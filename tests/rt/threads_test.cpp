@@ -1,0 +1,89 @@
+// Runtime thread numbers and posting between threads.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "rt/events.h"
+#include "rt/threads.h"
+#include "window_fixture.h"
+
+namespace {
+
+TEST(Threads, FirstThreadIsOneAndOthersGetTheirOwn) {
+  EXPECT_EQ(rt::ThreadNumber(), 1);
+  rt::LONG other = 0, again = 0;
+  std::thread worker([&] {
+    other = rt::ThreadNumber();
+    again = rt::ThreadNumber();
+  });
+  worker.join();
+  EXPECT_GE(other, 2);
+  EXPECT_LE(other, rt::kMaxThreads);
+  EXPECT_EQ(again, other);
+}
+
+TEST(Threads, AnEndedThreadGivesItsNumberBack) {
+  rt::LONG first = 0, second = 0;
+  std::thread([&] { first = rt::ThreadNumber(); }).join();
+  EXPECT_FALSE(rt::Post(rt::EVENT::Accepted, 0, first)) << "no longer a runtime thread";
+  std::thread([&] { second = rt::ThreadNumber(); }).join();
+  EXPECT_EQ(second, first);
+}
+
+TEST(Threads, AllNumbersTakenGivesZero) {
+  // Threads that hold their numbers until told to end.
+  std::vector<std::thread> holders;
+  std::vector<rt::LONG> numbers(rt::kMaxThreads, -1);
+  std::atomic<bool> release{false};
+  std::atomic<int> ready{0};
+  for (std::size_t i = 0; i + 1 < std::size_t{rt::kMaxThreads}; ++i) {
+    holders.emplace_back([&, i] {
+      numbers[i] = rt::ThreadNumber();
+      ++ready;
+      while (!release) std::this_thread::yield();
+    });
+  }
+  while (ready < rt::kMaxThreads - 1) std::this_thread::yield();
+  rt::LONG extra = -1;
+  std::thread([&] { extra = rt::ThreadNumber(); }).join();
+  release = true;
+  for (auto& holder : holders) holder.join();
+  EXPECT_EQ(extra, 0);
+  std::sort(numbers.begin(), numbers.end() - 1);
+  for (rt::LONG n = 2; n <= rt::kMaxThreads; ++n) EXPECT_EQ(numbers[std::size_t(n - 2)], n);
+}
+
+TEST(Threads, PostToANumberThatIsNoRuntimeThreadQueuesNothing) {
+  for (rt::LONG thread : {-1, 65, 1000, 40}) {
+    EXPECT_FALSE(rt::Post(rt::EVENT::CloseWindow, 0, thread)) << thread;
+  }
+  // Nothing reached this thread's queue: the first event of a new window is OpenWindow.
+  OpenWindow window;
+  const Seen seen = RunLoop([](rt::LONG event, rt::LONG, std::size_t) {
+    if (event == rt::EVENT::OpenWindow) rt::Post(rt::EVENT::CloseWindow, 0, 1);
+  });
+  const Seen expected{{rt::EVENT::OpenWindow, 0}, {rt::EVENT::CloseWindow, 0}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
+  rt::LONG worker_number = 0;
+  std::atomic<bool> posted{false};
+  Seen seen;
+  std::thread worker([&] {
+    worker_number = rt::ThreadNumber();
+    while (!posted) std::this_thread::yield();
+    OpenWindow window;
+    seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
+  });
+  while (worker_number == 0) std::this_thread::yield();
+  EXPECT_TRUE(rt::Post(2184, 3, worker_number));
+  EXPECT_TRUE(rt::Post(rt::EVENT::CloseWindow, 0, worker_number));
+  posted = true;
+  worker.join();
+  const Seen expected{{2184, 3}, {rt::EVENT::CloseWindow, 0}};
+  EXPECT_EQ(seen, expected) << "queued before the window opened, so before OpenWindow";
+}
+
+}  // namespace
