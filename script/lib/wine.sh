@@ -51,11 +51,15 @@ wine_prefix_ensure() {
   exec {lock_fd}>&-
 }
 
-# Whether a wineserver is serving the prefix now: its socket accepts a connection.
+# Whether a wineserver is serving the prefix now: its socket accepts a connection. The server's
+# folder is /tmp/<name kept in the prefix's "wineserver" file> (older Wine: /tmp/.wine-<uid>).
 wine_server_running() {
   wine_env
-  local dir
-  dir="/tmp/.wine-$(id -u)/server-$(stat -c '%D' "$WINEPREFIX" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX" 2>/dev/null || echo 0)")"
+  local base=".wine-$(id -u)" dir
+  if [ -r "$WINEPREFIX/wineserver" ]; then
+    base=$(cat "$WINEPREFIX/wineserver")
+  fi
+  dir="/tmp/$base/server-$(stat -c '%D' "$WINEPREFIX" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX" 2>/dev/null || echo 0)")"
   [ -S "$dir/socket" ] || return 1
   python3 -c 'import socket, sys
 s = socket.socket(socket.AF_UNIX)
@@ -74,9 +78,9 @@ wine_server_start() {
   if wine_server_running; then
     return 0
   fi
-  wineserver -p >/dev/null 2>&1 </dev/null
+  wineserver -p >/dev/null 2>&1 </dev/null || { echo "wineserver -p failed for $WINEPREFIX" >&2; return 1; }
   WINE_SERVER_STARTED=1
-  wine cmd /c exit >/dev/null 2>&1 </dev/null
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || { echo "wine does not start in $WINEPREFIX" >&2; return 1; }
 }
 
 wine_server_stop() {
