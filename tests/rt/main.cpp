@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "rt/threads.h"
+#include "rt/window.h"
 
 int main(int argc, char** argv) {
+  // A child run that binds a definition the program does not have: the runtime must say
+  // so and end the process (see failure_test.cpp).
+  if (argc == 2 && std::strcmp(argv[1], "--bind-missing-window") == 0) {
+    rt::Window* window = nullptr;
+    rt::BindWindow(&window, "NOSUCHWINDOW", "$WINDOW", 0);
+    return 0;
+  }
   // The test runner's thread is the program's first runtime thread, as under rt::Run.
   rt::ThreadNumber();
   testing::InitGoogleTest(&argc, argv);

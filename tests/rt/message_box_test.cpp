@@ -373,6 +373,19 @@ TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
   EXPECT_NEAR((view.rect.top + view.rect.bottom) / 2, (work.top + work.bottom) / 2, 2);
 }
 
+// The focus of the box's thread. While another program's window is active (tests run in
+// parallel on one display) the dialog keeps its focus aside and gives it back when it is
+// activated again, so ask for that before reading.
+HWND FocusWithin(HWND box) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr) return info.hwndFocus;
+  SendMessageA(box, WM_ACTIVATE, WA_ACTIVE, 0);
+  GetGUIThreadInfo(thread, &info);
+  return info.hwndFocus;
+}
+
 TEST(Box, FocusStartsOnTheDefaultButton) {
   HWND focus = nullptr;
   BoxView view;
@@ -380,10 +393,7 @@ TEST(Box, FocusStartsOnTheDefaultButton) {
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
             view = ReadBox(box);
-            GUITHREADINFO info{};
-            info.cbSize = sizeof info;
-            GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
-            focus = info.hwndFocus;
+            focus = FocusWithin(box);
             PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
           });
   ASSERT_EQ(view.button_handles.size(), 2u);

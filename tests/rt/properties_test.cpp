@@ -54,7 +54,11 @@ TEST(Properties, HandleOfOwnWindowAndOfAControl) {
   OpenWindow window;
   rt::SetTarget(nullptr, 0);
   HWND hwnd = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
-  EXPECT_EQ(hwnd, FindWindowA("#32770", "Test Window"));
+  ASSERT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
+  char title[64]{};
+  GetWindowTextA(hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "Test Window");
   EXPECT_EQ(reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle, kCloseButton)),
             GetDlgItem(hwnd, kCloseButton));
   EXPECT_EQ(rt::GetProperty(12345), 0);  // not a property
