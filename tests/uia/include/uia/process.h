@@ -1,0 +1,52 @@
+#pragma once
+// A program under test, started from the folder the automation exe itself lives in.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uia/top_windows.h"
+#include "uia/unique_handle.h"
+
+namespace uia {
+
+// The folder of the running exe, ending with a backslash.
+std::string OwnFolder();
+
+class Process {
+ public:
+  // Starts exe_name (a file name or a path relative to OwnFolder()) with arguments, in that
+  // folder. Throws Error when it cannot be started.
+  static Process Launch(const std::string& exe_name, const std::string& arguments = {});
+
+  Process(Process&&) = default;
+  // No assignment: it would drop a running process without ending it.
+  Process& operator=(Process&&) = delete;
+  // A process still running when its owner goes is terminated, so a failed test leaves none.
+  ~Process();
+
+  DWORD id() const { return id_; }
+  HANDLE handle() const { return process_.get(); }
+  const std::string& name() const { return name_; }
+  bool Running() const;
+
+  std::vector<HWND> VisibleWindows() const { return VisibleTopWindows(id_); }
+  HWND WaitForWindow(const WindowMatch& match = {}, Timeout timeout = kDefaultTimeout) const;
+
+  // The exit code once the process has ended; nullopt on time-out.
+  std::optional<DWORD> WaitForExit(Timeout timeout = kDefaultTimeout) const;
+  // Like WaitForExit, but a time-out throws Error.
+  DWORD ExitCode(Timeout timeout = kDefaultTimeout) const;
+  // Ends the process and waits for its end; nothing when it has ended already.
+  void Terminate(UINT exit_code = 1);
+
+ private:
+  Process(UniqueKernelHandle process, DWORD id, std::string name);
+
+  UniqueKernelHandle process_;
+  DWORD id_ = 0;
+  std::string name_;
+};
+
+}  // namespace uia

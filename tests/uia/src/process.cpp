@@ -1,0 +1,79 @@
+#include "uia/process.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "uia/error.h"
+
+namespace uia {
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) FailCall("GetModuleFileNameA");
+  std::string folder(path, length);
+  folder.erase(folder.find_last_of("\\/") + 1);
+  return folder;
+}
+
+Process Process::Launch(const std::string& exe_name, const std::string& arguments) {
+  const std::string folder = OwnFolder();
+  const std::string path = folder + exe_name;
+  std::string command_line = "\"" + path + "\"";
+  if (!arguments.empty()) command_line += " " + arguments;
+  std::vector<char> mutable_command(command_line.begin(), command_line.end());
+  mutable_command.push_back('\0');
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(path.c_str(), mutable_command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &info)) {
+    FailCall("CreateProcessA(" + command_line + ")");
+  }
+  UniqueKernelHandle thread(info.hThread);
+  return Process(UniqueKernelHandle(info.hProcess), info.dwProcessId, exe_name);
+}
+
+Process::Process(UniqueKernelHandle process, DWORD id, std::string name)
+    : process_(std::move(process)), id_(id), name_(std::move(name)) {}
+
+Process::~Process() {
+  if (process_) Terminate();
+}
+
+bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+HWND Process::WaitForWindow(const WindowMatch& match, Timeout timeout) const {
+  return uia::WaitForWindow(id_, process_.get(), name_ + " (process " + std::to_string(id_) + ")",
+                            match, timeout);
+}
+
+std::optional<DWORD> Process::WaitForExit(Timeout timeout) const {
+  if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.get(), &code)) FailCall("GetExitCodeProcess");
+  return code;
+}
+
+DWORD Process::ExitCode(Timeout timeout) const {
+  const std::optional<DWORD> code = WaitForExit(timeout);
+  if (!code) {
+    throw Error(name_ + " (process " + std::to_string(id_) + "): waited " +
+                std::to_string(timeout.count()) + " ms for its end; it still runs with " +
+                DescribeWindows(VisibleWindows()));
+  }
+  return *code;
+}
+
+void Process::Terminate(UINT exit_code) {
+  if (Running()) {
+    TerminateProcess(process_.get(), exit_code);
+    WaitForSingleObject(process_.get(), static_cast<DWORD>(kDefaultTimeout.count()));
+  }
+}
+
+}  // namespace uia
