@@ -1,0 +1,84 @@
+#include <windows.h>
+
+#include "racetest_end_to_end.h"
+
+#include <string>
+
+#include "bench/clock.h"
+#include "bench/process.h"
+#include "bench/windows.h"
+#include "uia/uia.h"
+
+namespace bench::racetest {
+namespace {
+
+constexpr double kShowTimeoutMs = 20000.0;
+
+DWORD WINAPI DoNothing(LPVOID) { return 0; }
+
+// What racetest does around its race, without the race: two threads created as it creates
+// its workers, and the wait for both.
+double CreateAndJoinTwoThreadsMs() {
+  const double start = NowMicros();
+  HANDLE threads[2] = {CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr),
+                       CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr)};
+  if (threads[0] == nullptr || threads[1] == nullptr) {
+    Fail("CreateThread");
+  }
+  WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+  const double elapsed = NowMicros() - start;
+  CloseHandle(threads[0]);
+  CloseHandle(threads[1]);
+  return elapsed / 1000.0;
+}
+
+void RunOnce(EndToEnd& result) {
+  uia::Process racetest = uia::Process::Launch("racetest.exe");
+  uia::WindowMatch question_match;
+  question_match.caption = "Thread Test";
+  HWND question = racetest.WaitForWindow(question_match);
+  // The question is fully up (its button is there) before the clock starts.
+  if (uia::ReadWindow(question).buttons.size() != 2) {
+    Fail("the question box does not have two buttons");
+  }
+  const double answered = NowMicros();
+  uia::PressButton(question, "No");
+  HWND ended =
+      WaitFor([&] { return FindShown(racetest.id(), "Both threads ended"); }, kShowTimeoutMs);
+  const double shown = NowMicros();
+  if (ended == nullptr) {
+    Fail("no \"Both threads ended\" after No");
+  }
+  result.no_to_ended_ms.push_back((shown - answered) / 1000.0);
+
+  uia::PressButton(ended, "OK");
+  uia::WaitForWindowGone(ended);
+  uia::WindowMatch verdict_match;
+  verdict_match.except = {ended};
+  HWND verdict = racetest.WaitForWindow(verdict_match);
+  const std::string text = uia::ReadWindow(verdict).Text();
+  if (text == "Thread10 messed up first") {
+    ++result.thread10_first;
+  } else if (text == "Thread20 messed up first") {
+    ++result.thread20_first;
+  } else {
+    Fail("unexpected result box: " + uia::Quoted(text));
+  }
+  uia::PressButton(verdict, "OK");
+  if (racetest.ExitCode() != 0) {
+    Fail("racetest did not exit with code 0");
+  }
+}
+
+}  // namespace
+
+EndToEnd DriveRacetest(int runs, std::vector<double>& reference_ms) {
+  EndToEnd result;
+  for (int run = 0; run < runs; ++run) {
+    reference_ms.push_back(CreateAndJoinTwoThreadsMs());
+    RunOnce(result);
+  }
+  return result;
+}
+
+}  // namespace bench::racetest
