@@ -1,0 +1,98 @@
+// racetest.exe driven as a user drives it: read each box, press its buttons, check the end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "uia/uia.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr const char* kQuestionText =
+    "Protect global variables with a critical Section?\n"
+    "Warning - with critical sections the program will not mess up so it will run forever.";
+
+struct Started {
+  uia::Process process;
+  HWND question;
+};
+
+Started StartRacetest() {
+  uia::Process process = uia::Process::Launch("racetest.exe");
+  const HWND question = process.WaitForWindow({.caption = "Thread Test"});
+  return {std::move(process), question};
+}
+
+// The next box after previous; it must be the only window the process shows.
+uia::WindowView NextBox(const uia::Process& process, HWND previous) {
+  const HWND box = process.WaitForWindow({.except = {previous}});
+  EXPECT_TRUE(uia::WaitForWindowGone(previous)) << "the previous box stays";
+  EXPECT_EQ(process.VisibleWindows(), std::vector<HWND>{box})
+      << "more than one box at once:" << uia::DescribeWindows(process.VisibleWindows());
+  return uia::ReadWindow(box);
+}
+
+void ExpectPlainBox(const uia::WindowView& box) {
+  EXPECT_EQ(box.caption, "");
+  EXPECT_FALSE(box.has_icon);
+  EXPECT_EQ(box.ButtonLabels(), Strings{"OK"});
+}
+
+TEST(RacetestExe, AsksWhetherToProtectTheGlobals) {
+  Started racetest = StartRacetest();
+  const uia::WindowView question = uia::ReadWindow(racetest.question);
+  EXPECT_EQ(question.caption, "Thread Test");
+  EXPECT_EQ(question.Text(), kQuestionText);
+  EXPECT_TRUE(question.has_icon);
+  EXPECT_EQ(question.ButtonLabels(), (Strings{"Yes", "No"}));
+  EXPECT_EQ(question.DefaultButton(), "Yes");
+  EXPECT_EQ(racetest.process.VisibleWindows(), std::vector<HWND>{racetest.question});
+  racetest.process.Terminate();
+}
+
+TEST(RacetestExe, AnsweringNoReportsTheWorkerThatMessedUpFirst) {
+  int named[2] = {0, 0};
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    Started racetest = StartRacetest();
+    uia::PressButton(racetest.question, "No");
+
+    const uia::WindowView ended = NextBox(racetest.process, racetest.question);
+    EXPECT_EQ(ended.Text(), "Both threads ended");
+    ExpectPlainBox(ended);
+    uia::PressButton(ended.hwnd, "OK");
+
+    const uia::WindowView result = NextBox(racetest.process, ended.hwnd);
+    const std::string text = result.Text();
+    EXPECT_TRUE(text == "Thread10 messed up first" || text == "Thread20 messed up first")
+        << uia::Quoted(text);
+    ++named[text == "Thread10 messed up first" ? 0 : 1];
+    ExpectPlainBox(result);
+    uia::PressButton(result.hwnd, "OK");
+
+    EXPECT_EQ(racetest.process.ExitCode(), 0u);
+  }
+  std::printf("Thread10 named %d times, Thread20 %d times\n", named[0], named[1]);
+}
+
+TEST(RacetestExe, AnsweringYesRunsOnWithoutAnotherBox) {
+  Started racetest = StartRacetest();
+  uia::PressButton(racetest.question, "Yes");
+  try {
+    const HWND box =
+        racetest.process.WaitForWindow({.except = {racetest.question}}, uia::Timeout(3000));
+    ADD_FAILURE() << "a box appeared: " << uia::ReadWindow(box).Describe();
+  } catch (const uia::Error&) {
+    // none within the time: expected
+  }
+  EXPECT_TRUE(racetest.process.Running()) << "the protected run ended by itself";
+  racetest.process.Terminate();
+  EXPECT_FALSE(racetest.process.Running());
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// RunRaceTest in this process: the result texts, and a worker that cannot be created. The
+// boxes are answered by a driver thread that reads them as automation does.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "globals.h"
+#include "globals_fixture.h"
+#include "race_test.h"
+#include "uia/uia.h"
+#include "workers.h"
+
+namespace {
+
+TEST(ResultText, NamesTheWorkerInDoneFlag) {
+  const struct {
+    rt::LONG done_flag;
+    const char* text;
+  } cases[] = {{10, "Thread10 messed up first"},
+               {20, "Thread20 messed up first"},
+               {0, "DoneFlag Value doesnt make any sense"},
+               {7, "DoneFlag Value doesnt make any sense"},
+               {30, "DoneFlag Value doesnt make any sense"},
+               {-10, "DoneFlag Value doesnt make any sense"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(racetest::ResultText(c.done_flag), c.text) << c.done_flag;
+}
+
+// What the failing creation functions saw; they cannot capture, so it lives here.
+struct CreationLog {
+  std::vector<LPTHREAD_START_ROUTINE> requested;
+  HANDLE started_worker = nullptr;  // a duplicate of the handle of the one that did start
+};
+CreationLog creation_log;
+
+constexpr DWORD kCreationError = ERROR_NOT_ENOUGH_MEMORY;
+
+HANDLE WINAPI CreateFailing(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD id,
+                            LPTHREAD_START_ROUTINE failing) {
+  creation_log.requested.push_back(start);
+  if (start == failing) {
+    SetLastError(kCreationError);
+    return nullptr;
+  }
+  HANDLE thread = CreateThread(security, stack, start, parameter, flags, id);
+  if (thread != nullptr) {
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &creation_log.started_worker,
+                    SYNCHRONIZE, FALSE, 0);
+  }
+  return thread;
+}
+
+HANDLE WINAPI FailThread10(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                           LPDWORD id) {
+  return CreateFailing(security, stack, start, parameter, flags, id, racetest::Thread10);
+}
+
+HANDLE WINAPI FailThread20(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                           LPDWORD id) {
+  return CreateFailing(security, stack, start, parameter, flags, id, racetest::Thread20);
+}
+
+// Answers the opening question, then records and closes each further box until RunRaceTest
+// has returned. Should something go wrong it keeps pressing first buttons, so that
+// RunRaceTest still returns and the test fails instead of hanging.
+class BoxDriver {
+ public:
+  explicit BoxDriver(std::string answer)
+      : answer_(std::move(answer)), thread_([this] { Drive(); }) {}
+  BoxDriver(const BoxDriver&) = delete;
+  BoxDriver& operator=(const BoxDriver&) = delete;
+  ~BoxDriver() { Finish(); }
+
+  // Called once RunRaceTest has returned.
+  void Finish() {
+    returned_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::vector<uia::WindowView> boxes;  // the boxes after the question, in order
+  std::string error;
+
+ private:
+  void Drive() {
+    const DWORD self = GetCurrentProcessId();
+    try {
+      const HWND question =
+          uia::WaitForWindow(self, nullptr, "the test", {.caption = "Thread Test"});
+      uia::PressButton(question, answer_);
+      std::vector<HWND> seen{question};
+      while (!returned_) {
+        HWND box = nullptr;
+        try {
+          box = uia::WaitForWindow(self, nullptr, "the test", {.except = seen}, uia::Timeout(200));
+        } catch (const uia::Error&) {
+          continue;  // none yet; RunRaceTest may have returned
+        }
+        seen.push_back(box);
+        boxes.push_back(uia::ReadWindow(box));
+        uia::PressButton(box, "OK");
+      }
+    } catch (const uia::Error& e) {
+      error = e.what();
+      while (!returned_) {
+        for (HWND box : uia::VisibleTopWindows(self)) {
+          const uia::WindowView view = uia::ReadWindow(box);
+          if (!view.buttons.empty()) PostMessageA(view.buttons[0].hwnd, BM_CLICK, 0, 0);
+        }
+        Sleep(100);
+      }
+    }
+  }
+
+  std::string answer_;
+  std::atomic<bool> returned_{false};
+  std::thread thread_;
+};
+
+TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
+  const struct {
+    const char* answer;
+    racetest::CreateThreadFunction create;
+    const char* report;
+    std::size_t requests;
+    rt::LONG done_flag;
+  } cases[] = {
+      {"No", FailThread20, "Thread20 could not be created", 2, 10},
+      // Protected: the started worker holds CritSection every cycle.
+      {"Yes", FailThread20, "Thread20 could not be created", 2, 10},
+      {"No", FailThread10, "Thread10 could not be created", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "answer " << c.answer << ", " << c.report);
+    creation_log = {};
+    {
+      FreshGlobals fresh;
+      BoxDriver driver(c.answer);
+      racetest::RunRaceTestWith(c.create);
+      driver.Finish();
+      ASSERT_EQ(driver.error, "");
+
+      // One box only, naming what failed and why; no result boxes.
+      ASSERT_EQ(driver.boxes.size(), 1u);
+      const uia::WindowView& box = driver.boxes[0];
+      const std::string text = box.Text();
+      EXPECT_EQ(text.rfind(std::string(c.report) + "\n", 0), 0u) << uia::Quoted(text);
+      EXPECT_GT(text.size(), std::string(c.report).size() + 1) << "no system error text";
+      EXPECT_EQ(box.caption, "");
+      EXPECT_FALSE(box.has_icon);
+      EXPECT_EQ(box.ButtonLabels(), std::vector<std::string>{"OK"});
+
+      EXPECT_EQ(creation_log.requested.size(), c.requests);
+      EXPECT_EQ(racetest::DoneFlag.load(), c.done_flag);
+      if (creation_log.started_worker != nullptr) {
+        // Ended by the time RunRaceTest returned: the lock may be deleted now.
+        EXPECT_EQ(WaitForSingleObject(creation_log.started_worker, 0), WAIT_OBJECT_0);
+        CloseHandle(creation_log.started_worker);
+      }
+      EXPECT_TRUE(uia::VisibleTopWindows(GetCurrentProcessId()).empty());
+    }
+  }
+}
+
+}  // namespace
