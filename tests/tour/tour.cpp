@@ -1,0 +1,53 @@
+#include "tour.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+Tour::Tour(std::string program, std::string screens_folder)
+    : program_(std::move(program)), screens_folder_(std::move(screens_folder)) {
+  while (!screens_folder_.empty() &&
+         (screens_folder_.back() == '/' || screens_folder_.back() == '\\')) {
+    screens_folder_.pop_back();
+  }
+}
+
+uia::Process Tour::Launch() const {
+  std::printf("%s: started\n", program_.c_str());
+  return uia::Process::Launch(program_ + ".exe");
+}
+
+uia::WindowView Tour::Meet(const uia::Process& process, const std::string& shot,
+                           uia::WindowMatch match) {
+  match.except.insert(match.except.end(), met_.begin(), met_.end());
+  const HWND hwnd = process.WaitForWindow(match);
+  met_.push_back(hwnd);
+  const uia::WindowView view = uia::ReadWindow(hwnd);
+
+  const std::string path =
+      screens_folder_ + "/" + program_ + "-" + std::to_string(++shots_) + "-" + shot + ".png";
+  std::printf("%s: window %d\n  %s\n", program_.c_str(), shots_, view.Describe().c_str());
+  uia::SaveWindowPng(hwnd, path);
+  std::printf("  saved %s\n", path.c_str());
+  std::fflush(stdout);
+  return view;
+}
+
+void Tour::Press(const uia::WindowView& window, const std::string& label, bool closes) {
+  uia::PressButton(window.hwnd, label);
+  std::printf("  pressed [%s]\n", label.c_str());
+  std::fflush(stdout);
+  if (closes && !uia::WaitForWindowGone(window.hwnd)) {
+    throw uia::Error("the window stayed after [" + label + "] was pressed");
+  }
+}
+
+void Tour::Expect(bool condition, const std::string& what) const {
+  if (!condition) throw uia::Error("expected " + what);
+}
+
+bool Tour::Finish(const uia::Process& process, DWORD expected_exit_code) {
+  const DWORD code = process.ExitCode();
+  std::printf("%s: exit code %lu\n", program_.c_str(), static_cast<unsigned long>(code));
+  return code == expected_exit_code;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One program's tour: meets each box or window the program shows, prints what it says, saves
+// a screenshot of it and presses a button, then reports the exit code. Any surprise throws
+// uia::Error, which ends the tour as failed.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "uia/uia.h"
+
+class Tour {
+ public:
+  Tour(std::string program, std::string screens_folder);
+
+  const std::string& program() const { return program_; }
+
+  // Starts <program>.exe from the tour's own folder.
+  uia::Process Launch() const;
+
+  // Waits for a window not met before, prints it and saves it as
+  // <screens>/<program>-<n>-<shot>.png.
+  uia::WindowView Meet(const uia::Process& process, const std::string& shot,
+                       uia::WindowMatch match = {});
+
+  // Presses the button and waits until the window has gone, if it is to go.
+  void Press(const uia::WindowView& window, const std::string& label, bool closes = true);
+
+  // Throws with what when the condition does not hold.
+  void Expect(bool condition, const std::string& what) const;
+
+  // Waits for the program's end and prints its exit code; true when it is expected.
+  bool Finish(const uia::Process& process, DWORD expected_exit_code = 0);
+
+ private:
+  std::string program_;
+  std::string screens_folder_;
+  std::vector<HWND> met_;
+  int shots_ = 0;
+};

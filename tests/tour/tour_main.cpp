@@ -1,0 +1,61 @@
+// tour <program> <screens-folder>: drives a program through its main path, printing every
+// box it meets and saving a screenshot of each. Exit code 0 when the tour went as expected.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "tours.h"
+
+namespace {
+
+struct ProgramTour {
+  const char* program;
+  bool (*run)(Tour& tour);
+};
+
+constexpr ProgramTour kTours[] = {
+    {"racetest", RacetestTour},
+    // {"dirwatch", DirwatchTour},  // together with dirwatch_tour.cpp
+};
+
+constexpr int kUsage = 2;
+constexpr int kFailed = 1;
+
+int Usage() {
+  std::fprintf(stderr, "usage: tour <program> <screens-folder>\nprograms:");
+  for (const ProgramTour& tour : kTours) std::fprintf(stderr, " %s", tour.program);
+  std::fprintf(stderr, "\n");
+  return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  const ProgramTour* chosen = nullptr;
+  for (const ProgramTour& tour : kTours) {
+    if (std::strcmp(tour.program, argv[1]) == 0) chosen = &tour;
+  }
+  if (chosen == nullptr) return Usage();
+
+  const std::string screens = argv[2];
+  if (!CreateDirectoryA(screens.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    std::fprintf(stderr, "tour: cannot create the screens folder %s\n", screens.c_str());
+    return kFailed;
+  }
+
+  Tour tour(chosen->program, screens);
+  try {
+    if (chosen->run(tour)) {
+      std::printf("%s: tour passed\n", chosen->program);
+      return 0;
+    }
+    std::printf("%s: tour failed: unexpected exit code\n", chosen->program);
+  } catch (const std::exception& error) {
+    std::printf("%s: tour failed: %s\n", chosen->program, error.what());
+  }
+  return kFailed;
+}
