@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> notes;
   char note[200];
   std::snprintf(note, sizeof note,
-                "Idle CPU over %d s: dirwatch %s ms, reference %s ms (process times tick in "
-                "steps of 10 ms or more under Wine).",
+                "Idle CPU over %d s: dirwatch %s ms, reference %s ms. Wine counts process "
+                "times in clock ticks of 10 ms, so 0 means under 10 ms in all.",
                 idle_seconds, bench::FormatNumber(dirwatch_idle_total).c_str(),
                 bench::FormatNumber(reference_idle_total).c_str());
   notes.emplace_back(note);

@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
            "cache line moves between two cores on every access"},
           {"cycles/s, both workers, protected", "cycles/s", true,
            bench::Summarize(contended_protected), "one worker, unprotected", alone_summary,
-           "every cycle hands the critical section between the two threads; a thread that "
-           "finds it taken spins and then blocks in the kernel (under Wine, a wineserver "
-           "wait)"},
+           "each EnterCriticalSection is an interlocked operation on a lock word that the "
+           "other core writes too, so its cache line moves between cores; a thread that "
+           "finds the lock taken waits in the kernel until the holder leaves (no spin "
+           "count is set)"},
       },
       {note, race_note,
        "Cycles are counted by an increment added to the real worker source in the "

@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
   // dirwatch only opens its window when the directory it watches exists.
   CreateDirectoryA("c:\\mydownloads", nullptr);
 
-  const std::array<const char*, 3> programs = {"ref_box.exe", "racetest.exe", "dirwatch.exe"};
-  std::array<std::vector<double>, 3> samples;
+  const std::array<const char*, 4> programs = {"ref_box.exe", "racetest.exe", "dirwatch.exe",
+                                               "ref_box_manifest.exe"};
+  std::array<std::vector<double>, 4> samples;
   StartToShownMs("ref_box.exe");  // warm the file cache and the wineserver
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -44,17 +45,27 @@ int main(int argc, char** argv) {
   }
 
   const bench::Summary reference = bench::Summarize(samples[0]);
+  const bench::Summary manifest = bench::Summarize(samples[3]);
+  // The share of a gap that the manifest alone explains, measured in the same rounds.
+  const auto why = [&](const bench::Summary& subject, const std::string& rest) {
+    return "of its " + bench::FormatNumber(subject.median - reference.median) +
+           " ms more, the programs' application manifest alone accounts for " +
+           bench::FormatNumber(manifest.median - reference.median) +
+           " ms (last row: the visual-style common controls are loaded); the rest is " + rest;
+  };
+  const bench::Summary racetest = bench::Summarize(samples[1]);
+  const bench::Summary dirwatch = bench::Summarize(samples[2]);
   bench::PrintSection(
       "Start-up: process start to first visible box or window",
       {
-          {"racetest: question box", "ms", false, bench::Summarize(samples[1]),
+          {"racetest: question box", "ms", false, racetest, "MessageBoxA program", reference,
+           why(racetest, "rt's start (module routines, compatibility check) and its box")},
+          {"dirwatch: File Change Window", "ms", false, dirwatch, "MessageBoxA program", reference,
+           why(dirwatch, "rt's start and binding, creating and centring its dialog window")},
+          {"MessageBoxA program with the programs' manifest", "ms", false, manifest,
            "MessageBoxA program", reference,
-           "rt's start (module table, compatibility check) and its box, a dialog built "
-           "from a template, cost more than MessageBoxA alone"},
-          {"dirwatch: File Change Window", "ms", false, bench::Summarize(samples[2]),
-           "MessageBoxA program", reference,
-           "rt's start plus binding and opening a dialog-based window, before OpenWindow "
-           "starts the notifier"},
+           "the manifest is read at start and its activation context, with the "
+           "visual-style common controls, is set up"},
       });
   return 0;
 }
