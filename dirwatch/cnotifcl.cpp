@@ -33,13 +33,15 @@ std::vector<const CNOTIFCLTYPE*>& LinkedInstances() {
 }
 
 // Waits for thread to end while still handling messages sent to the calling thread: the
-// thread may be inside SendMessageA to this very thread, and must be let through.
+// thread may be inside SendMessageA to this very thread, and must be let through. Sent
+// messages are handled before each wait too: the wait wakes only for ones that arrive after
+// the queue was last looked at, so one already pending would otherwise never wake it.
 void JoinServicingSentMessages(HANDLE thread) {
   for (;;) {
-    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
-    if (woken != WAIT_OBJECT_0 + 1) return;  // ended, or the wait failed: never spin
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+    if (woken != WAIT_OBJECT_0 + 1) return;  // ended, or the wait failed: never spin
   }
 }
 

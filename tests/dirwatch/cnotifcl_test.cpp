@@ -1,0 +1,461 @@
+// The notifier class in-process: a real runtime window on the test thread, a temporary
+// directory, and the runtime event loop read through test::WaitForEvent.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cnotifcl.h"
+#include "event_wait.h"
+#include "rt/rt.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr rt::LONG kChangeEvent = 2184;
+constexpr rt::LONG kSizeFilter = FILE_NOTIFY_CHANGE_SIZE;
+constexpr auto kEventTimeout = 5s;  // only turns a lost event into a failure
+constexpr auto kQuiet = 500ms;      // how long "no further event" is watched for
+constexpr UINT kProbeMessage = WM_APP + 7;
+constexpr LRESULT kProbeResult = 0x1234;
+
+// A procedure put under the notifier: it answers kProbeMessage and counts what reaches it.
+std::atomic<int> probe_calls{0};
+std::atomic<UINT> probe_watched_message{0};
+std::atomic<int> probe_watched_calls{0};
+WNDPROC probe_next = nullptr;
+
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kProbeMessage) {
+    ++probe_calls;
+    return kProbeResult + static_cast<LRESULT>(wparam) + lparam;
+  }
+  if (message != 0 && message == probe_watched_message) ++probe_watched_calls;
+  return CallWindowProcA(probe_next, hwnd, message, wparam, lparam);
+}
+
+WNDPROC ProcOf(HWND hwnd) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+}
+
+WNDPROC SubclassProc() { return &CNOTIFCLTYPE::SUBCLASSPROC; }
+
+bool HasEntry(HWND hwnd) {
+  cnotifcl::ListLock lock;
+  GLO::HWNDQ.buffer.HWND = hwnd;
+  GLO::HWNDQ.Get();
+  return rt::ErrorCode() == 0;
+}
+
+void ExpectHoldsNothing(const CNOTIFCLTYPE& notifier) {
+  EXPECT_EQ(notifier.WAITSTRUCT.HWND, nullptr);
+  EXPECT_EQ(notifier.WAITSTRUCT.NOTIFHANDLE, nullptr);
+  EXPECT_EQ(notifier.WAITSTRUCT.HEVENT, nullptr);
+  EXPECT_EQ(notifier.THREADHANDLE, nullptr);
+}
+
+// Waits for a thread while handling messages it sends to this thread.
+bool JoinPumping(HANDLE thread, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE,
+                                                  static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return true;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+}
+
+int ProcessThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+class NotifierTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rt::BindWindow(&window_, "NOTIFIERTEST", "$WINDOW", 0);
+    rt::BindWindow(&second_window_, "NOTIFIERTEST", "$WINDOW", 0);
+  }
+  static void TearDownTestSuite() {
+    rt::ReleaseWindow(&second_window_);
+    rt::ReleaseWindow(&window_);
+  }
+
+  void SetUp() override {
+    rt::Open(window_);
+    rt::SetTarget(nullptr, 0);
+    hwnd_ = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
+    ASSERT_NE(hwnd_, nullptr);
+    window_proc_ = ProcOf(hwnd_);
+    test::DrainEvents();
+    rt::Clear(notifier_);
+    cnotifcl::Link(notifier_);
+  }
+
+  void TearDown() override {
+    rt::SetTarget(nullptr, 0);
+    notifier_.KILL();
+    rt::Close(second_window_);
+    rt::Close(window_);
+    test::DrainEvents();
+  }
+
+  rt::BYTE Init(const std::string& dir, rt::LONG autoreset) {
+    return notifier_.INIT(rt::ThreadNumber(), kChangeEvent, dir.c_str(), kSizeFilter, 0, autoreset);
+  }
+
+  // Puts ProbeProc under whatever the window has now.
+  void InstallProbe(UINT watched_message = 0) {
+    probe_calls = 0;
+    probe_watched_calls = 0;
+    probe_watched_message = watched_message;
+    probe_next = ProcOf(hwnd_);
+    SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc));
+  }
+  void RemoveProbe() {
+    SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(probe_next));
+  }
+
+  static rt::Window* window_;
+  static rt::Window* second_window_;
+  HWND hwnd_ = nullptr;
+  WNDPROC window_proc_ = nullptr;
+  CNOTIFCLTYPE notifier_;
+  test::TempDir dir_;
+};
+
+rt::Window* NotifierTest::window_ = nullptr;
+rt::Window* NotifierTest::second_window_ = nullptr;
+
+int CountOf(const std::vector<rt::LONG>& events, rt::LONG event) {
+  return static_cast<int>(std::count(events.begin(), events.end(), event));
+}
+
+TEST_F(NotifierTest, InitHooksTheWindowAndFillsEveryMember) {
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  EXPECT_EQ(notifier_.WAITSTRUCT.HWND, hwnd_);
+  EXPECT_EQ(notifier_.WAITSTRUCT.WMSG,
+            static_cast<rt::LONG>(RegisterWindowMessageA(dir_.path().c_str())));
+  EXPECT_EQ(notifier_.WAITSTRUCT.AUTORESET, 1);
+  EXPECT_NE(notifier_.WAITSTRUCT.HEVENT, nullptr);
+  EXPECT_NE(notifier_.WAITSTRUCT.NOTIFHANDLE, nullptr);
+  EXPECT_NE(notifier_.WAITSTRUCT.NOTIFHANDLE, INVALID_HANDLE_VALUE);
+  EXPECT_NE(notifier_.THREADHANDLE, nullptr);
+  EXPECT_EQ(ProcOf(hwnd_), SubclassProc());
+  ASSERT_TRUE(HasEntry(hwnd_));
+  EXPECT_EQ(GLO::HWNDQ.buffer.CWEVENT, kChangeEvent);
+  EXPECT_EQ(GLO::HWNDQ.buffer.CWTHREAD, rt::ThreadNumber());
+  EXPECT_EQ(GLO::HWNDQ.buffer.SAVEDPROC, window_proc_);
+
+  notifier_.KILL();
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_FALSE(HasEntry(hwnd_));
+  // The message stays registered and AUTORESET keeps its value.
+  EXPECT_NE(notifier_.WAITSTRUCT.WMSG, 0);
+  EXPECT_EQ(notifier_.WAITSTRUCT.AUTORESET, 1);
+}
+
+TEST_F(NotifierTest, WithAutoresetEveryChangeGivesOneEvent) {
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  for (int change = 0; change < 4; ++change) {
+    test::AppendTo(dir_.File("watched.txt"));
+    EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "change " << change;
+    EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0) << "change " << change;
+  }
+}
+
+TEST_F(NotifierTest, WithoutAutoresetOnlyTheFirstChangeIsReported) {
+  ASSERT_EQ(Init(dir_.path(), 0), 0);
+  test::AppendTo(dir_.File("watched.txt"));
+  ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
+  ASSERT_EQ(WaitForSingleObject(notifier_.THREADHANDLE, 5000), WAIT_OBJECT_0);
+  DWORD exit_code = 1;
+  GetExitCodeThread(notifier_.THREADHANDLE, &exit_code);
+  EXPECT_EQ(exit_code, 0u);
+
+  test::AppendTo(dir_.File("watched.txt"));
+  EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0);
+  EXPECT_EQ(ProcOf(hwnd_), SubclassProc()) << "the window stays hooked until KILL";
+  EXPECT_TRUE(HasEntry(hwnd_));
+
+  notifier_.KILL();
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+}
+
+TEST_F(NotifierTest, OwnLevelOnlyIgnoresChangesInSubdirectories) {
+  const std::string sub = dir_.File("sub");
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  test::AppendTo(sub + "\\inner.txt");
+  EXPECT_FALSE(test::WaitForEvent(kChangeEvent, kQuiet));
+  // The watch itself is alive: a change on its own level is reported.
+  test::AppendTo(dir_.File("watched.txt"));
+  EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
+}
+
+TEST_F(NotifierTest, KillOnAnInstanceThatHoldsNothingDoesNothing) {
+  const std::size_t entries = GLO::HWNDQ.Records();
+  notifier_.KILL();
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  notifier_.KILL();
+  const CNOTIFCLTYPE after_first = notifier_;
+  notifier_.KILL();
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(std::memcmp(&after_first, &notifier_, sizeof notifier_), 0);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+}
+
+TEST_F(NotifierTest, InitOnAMissingDirectoryFailsAndLeavesEverythingAsBefore) {
+  InstallProbe();
+  const WNDPROC before = ProcOf(hwnd_);
+  const std::size_t entries = GLO::HWNDQ.Records();
+  const DWORD handles = HandleCount();
+
+  EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(ProcOf(hwnd_), before);
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+  EXPECT_FALSE(HasEntry(hwnd_));
+  EXPECT_EQ(HandleCount(), handles) << "the stop event is released on failure";
+  RemoveProbe();
+}
+
+TEST_F(NotifierTest, RegisteredMessageFromAnotherThreadPostsTheEvent) {
+  InstallProbe();
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  const UINT registered = RegisterWindowMessageA(dir_.path().c_str());
+  probe_watched_message = registered;
+
+  struct Case {
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Case cases[] = {{0, 0}, {1, 2}, {~WPARAM{0}, -1}, {0x8000, 0x7fffffff}};
+  for (const Case& c : cases) {
+    std::thread sender([&] { SendMessageA(hwnd_, registered, c.wparam, c.lparam); });
+    EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout))
+        << "wparam " << c.wparam << " lparam " << c.lparam;
+    sender.join();
+  }
+  EXPECT_EQ(probe_watched_calls, 4) << "the registered message goes on to the previous procedure";
+  notifier_.KILL();
+  EXPECT_EQ(ProcOf(hwnd_), &ProbeProc) << "KILL puts back the procedure from before INIT";
+  RemoveProbe();
+}
+
+TEST_F(NotifierTest, OtherMessagesPassThroughWithThePreviousResult) {
+  InstallProbe();
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  LRESULT from_thread = 0;
+  std::thread sender([&] { from_thread = SendMessageA(hwnd_, kProbeMessage, 3, 4); });
+  const auto events = test::RunLoopFor(300ms);
+  sender.join();
+  EXPECT_EQ(from_thread, kProbeResult + 7);
+  EXPECT_EQ(SendMessageA(hwnd_, kProbeMessage, 10, 20), kProbeResult + 30);
+  EXPECT_EQ(probe_calls, 2);
+  EXPECT_EQ(CountOf(events, kChangeEvent), 0);
+  EXPECT_EQ(CountOf(test::RunLoopFor(100ms), kChangeEvent), 0);
+  notifier_.KILL();
+  RemoveProbe();
+}
+
+TEST_F(NotifierTest, StopFlagOrAMissingEntrySwallowsMessages) {
+  InstallProbe();
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  const UINT registered = RegisterWindowMessageA(dir_.path().c_str());
+
+  STOPHWNDQ = 1;
+  EXPECT_EQ(SendMessageA(hwnd_, kProbeMessage, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(hwnd_, registered, 0, 0), 1);
+  STOPHWNDQ = 0;
+  EXPECT_EQ(probe_calls, 0);
+  EXPECT_EQ(CountOf(test::RunLoopFor(200ms), kChangeEvent), 0);
+
+  EXPECT_EQ(SendMessageA(hwnd_, kProbeMessage, 0, 0), kProbeResult);
+  EXPECT_EQ(probe_calls, 1);
+
+  // A window without an entry: the message reaches no procedure either.
+  HWND unhooked =
+      CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(unhooked, nullptr);
+  EXPECT_EQ(CNOTIFCLTYPE::SUBCLASSPROC(unhooked, WM_GETTEXTLENGTH, 0, 0), 1);
+  DestroyWindow(unhooked);
+
+  notifier_.KILL();
+  RemoveProbe();
+}
+
+TEST_F(NotifierTest, TheSamePathTextGivesTheSameMessage) {
+  CNOTIFCLTYPE second;
+  rt::Clear(second);
+  cnotifcl::Link(second);
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  rt::Open(second_window_);
+  ASSERT_EQ(
+      second.INIT(rt::ThreadNumber(), kChangeEvent + 1, dir_.path().c_str(), kSizeFilter, 0, 1), 0);
+  EXPECT_NE(second.WAITSTRUCT.HWND, notifier_.WAITSTRUCT.HWND);
+  EXPECT_EQ(second.WAITSTRUCT.WMSG, notifier_.WAITSTRUCT.WMSG);
+  test::TempDir other;
+  EXPECT_NE(static_cast<rt::LONG>(RegisterWindowMessageA(other.path().c_str())),
+            notifier_.WAITSTRUCT.WMSG);
+
+  // Both instances watch the same directory: one change reaches both windows' events.
+  test::AppendTo(dir_.File("watched.txt"));
+  bool first_seen = false, second_seen = false;
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while ((!first_seen || !second_seen) && GetTickCount64() < deadline) {
+    for (rt::LONG event : test::RunLoopFor(100ms)) {
+      first_seen = first_seen || event == kChangeEvent;
+      second_seen = second_seen || event == kChangeEvent + 1;
+    }
+  }
+  EXPECT_TRUE(first_seen);
+  EXPECT_TRUE(second_seen);
+
+  // KILL acts on the current target window.
+  rt::SetTarget(second_window_, 0);
+  second.KILL();
+  rt::SetTarget(window_, 0);
+  notifier_.KILL();
+  rt::SetTarget(nullptr, 0);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_FALSE(HasEntry(hwnd_));
+}
+
+// WAITPROC on its own, with events standing in for the change notification.
+struct WaitCase {
+  const char* name;
+  bool notification_signalled;
+  bool stop_signalled;
+  bool notification_valid;
+  int messages;
+};
+
+class WaitProcTest : public NotifierTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
+  const WaitCase& c = GetParam();
+  const UINT registered = RegisterWindowMessageA("cnotifcl wait test");
+  InstallProbe(registered);
+
+  HANDLE notification = CreateEventA(nullptr, TRUE, c.notification_signalled, nullptr);
+  HANDLE stop = CreateEventA(nullptr, TRUE, c.stop_signalled, nullptr);
+  WAITSTRUCT_GROUP group{};
+  group.NOTIFHANDLE = notification;
+  group.HEVENT = stop;
+  group.HWND = hwnd_;
+  group.WMSG = static_cast<rt::LONG>(registered);
+  group.AUTORESET = 1;
+  if (!c.notification_valid) {
+    // A value no handle has (a closed one could be reused by CreateThread): the wait fails.
+    group.NOTIFHANDLE = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x7ffff000));
+  }
+
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, &CNOTIFCLTYPE::WAITPROC, &group, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  // An event is not a notification: its re-arm fails, which ends the thread after one send.
+  ASSERT_TRUE(JoinPumping(thread, 5000)) << "the wait thread did not end";
+  DWORD exit_code = 1;
+  GetExitCodeThread(thread, &exit_code);
+  EXPECT_EQ(exit_code, 0u);
+  EXPECT_EQ(probe_watched_calls, c.messages);
+
+  CloseHandle(thread);
+  CloseHandle(stop);
+  CloseHandle(notification);
+  RemoveProbe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaitProcTest,
+                         ::testing::Values(WaitCase{"BothSignalledSendsFirst", true, true, true, 1},
+                                           WaitCase{"NotificationOnly", true, false, true, 1},
+                                           WaitCase{"StopOnly", false, true, true, 0},
+                                           WaitCase{"FailedWait", false, false, false, 0}),
+                         [](const ::testing::TestParamInfo<WaitCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
+  int blocked = 0;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(Init(dir_.path(), 1), 0);
+    test::AppendTo(dir_.File("watched.txt"));
+    // Take no messages until the wait thread's message is pending on this thread.
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
+           GetTickCount64() < deadline) {
+      Sleep(1);
+    }
+    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) ++blocked;
+    notifier_.KILL();
+    ExpectHoldsNothing(notifier_);
+  }
+  EXPECT_EQ(blocked, 200) << "rounds in which KILL met a pending send";
+  test::DrainEvents();
+}
+
+TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
+  // One cycle first, so what the system makes once (the message, the lock) is counted out.
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  notifier_.KILL();
+  EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
+  const DWORD handles = HandleCount();
+  const int threads = ProcessThreadCount();
+  ASSERT_GT(threads, 0);
+
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    ASSERT_EQ(Init(dir_.path(), cycle % 2), 0);
+    if (cycle % 10 == 0) test::AppendTo(dir_.File("watched.txt"));
+    if (cycle % 3 == 0) test::RunLoopFor(1ms);
+    notifier_.KILL();
+    ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
+  }
+  test::DrainEvents();
+  EXPECT_EQ(HandleCount(), handles);
+  EXPECT_EQ(ProcessThreadCount(), threads);
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_FALSE(HasEntry(hwnd_));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  rt::InitOnce();
+  return RUN_ALL_TESTS();
+}

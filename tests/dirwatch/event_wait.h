@@ -1,0 +1,20 @@
+#pragma once
+// Runs the calling thread's runtime event loop for the tests: until an event arrives or a
+// time-out passes. A helper thread posts a marker event at the deadline, which ends the wait.
+#include <chrono>
+#include <vector>
+
+#include "rt/types.h"
+
+namespace test {
+
+// The events read within `span`, in order.
+std::vector<rt::LONG> RunLoopFor(std::chrono::milliseconds span);
+
+// Reads events until `event` arrives (true) or `timeout` passes (false).
+bool WaitForEvent(rt::LONG event, std::chrono::milliseconds timeout);
+
+// Reads and drops every event queued so far.
+void DrainEvents();
+
+}  // namespace test
