@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -160,11 +161,15 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   rt::KeyedList<Entry, &Entry::key> list;
   std::unordered_map<rt::LONG, Entry> map;
   std::vector<Entry> vector;
+  // KeyedList's own layout without its bookkeeping: entries in a list, a multimap index.
+  std::list<Entry> nodes;
+  std::unordered_multimap<rt::LONG, std::list<Entry>::iterator> index;
   for (rt::LONG key = 1; key <= entries; ++key) {
     list.buffer = Entry{key, key, 2 * key, 3 * key, 4 * key};
     list.Add();
     map.emplace(key, list.buffer);
     vector.push_back(list.buffer);
+    index.emplace(key, nodes.insert(nodes.end(), list.buffer));
   }
   std::mt19937 random(12345);
   std::uniform_int_distribution<rt::LONG> any_key(1, entries);
@@ -174,7 +179,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   constexpr int kGets = 100000;
   const auto scan_gets = with_scan ? kGets : 0;
   volatile rt::LONG sink = 0;
-  std::vector<double> keyed, hashed, scanned, error_code;
+  std::vector<double> keyed, hashed, scanned, error_code, layout;
   for (int round = 0; round < g_rounds; ++round) {
     keyed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
@@ -192,6 +197,19 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
         const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
         if (found != map.end()) {
           buffer = found->second;
+          sum += buffer.d;
+        }
+      }
+      sink = sum;
+    }));
+    layout.push_back(NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      Entry buffer{};
+      for (int i = 0; i < kGets; ++i) {
+        const auto [first, last] =
+            index.equal_range(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
+        if (first != last) {
+          buffer = *first->second;
           sum += buffer.d;
         }
       }
@@ -220,13 +238,21 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   }
   const std::string entries_text = std::to_string(entries) + " entries";
   const bench::Summary subject = bench::Summarize(keyed);
-  g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
-                    "std::unordered_map find + copy", bench::Summarize(hashed),
-                    "setting and then reading the thread's error code goes through MinGW's "
-                    "emulated thread-local storage, two calls (see the notes); the rest is "
-                    "the multimap's equal_range and the hop from index to list node"});
-  g_notes.push_back("At " + entries_text + ", setting and reading the error code alone: " +
-                    bench::FormatNumber(bench::Summarize(error_code).median) + " ns (median).");
+  g_rows.push_back(
+      {"rt::KeyedList get, " + entries_text, "ns", false, subject, "std::unordered_map find + copy",
+       bench::Summarize(hashed),
+       std::string("setting and then reading the thread's error code goes "
+                   "through MinGW's emulated thread-local storage, two calls; the "
+                   "rest is the layout, a multimap index onto list nodes (both "
+                   "parts in the notes)") +
+           (entries >= 100000 ? "; here the parts add up to less than the whole, probably "
+                                "because the table no longer fits in the cache and evicts the "
+                                "emulated storage's lookup data too"
+                              : "")});
+  g_notes.push_back("At " + entries_text + ": setting and reading the error code alone " +
+                    bench::FormatNumber(bench::Summarize(error_code).median) +
+                    " ns; the same multimap-onto-list layout without the runtime's bookkeeping " +
+                    bench::FormatNumber(bench::Summarize(layout).median) + " ns (medians).");
   if (with_scan) {
     g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
                       "linear scan of a vector", bench::Summarize(scanned),
