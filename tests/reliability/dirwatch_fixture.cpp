@@ -1,0 +1,126 @@
+#include "dirwatch_fixture.h"
+
+#include <memory>
+
+namespace dirwatch_test {
+
+namespace {
+
+using UnixFileName = char*(CDECL*)(LPCWSTR);
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+bool RemoveTree(const std::string& path) {
+  // Nothing to do; and a removal started now could take a directory made right after.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_file_name == nullptr) {
+    // Not under Wine: the Windows calls do it.
+    std::string pattern = path + "\\*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileA((path + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    return RemoveDirectoryA(path.c_str()) || DeleteFileA(path.c_str());
+  }
+  char* unix_path = unix_file_name(Wide(path).c_str());
+  if (unix_path == nullptr) return false;
+  std::string command = std::string("Z:\\bin\\rm -rf ") + unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    return false;
+  }
+  // Wine gives no usable handle for a Linux process: watch for the path to go instead.
+  if (info.hProcess != nullptr) CloseHandle(info.hProcess);
+  if (info.hThread != nullptr) CloseHandle(info.hThread);
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+bool ResetWatched() {
+  RemoveTree(kWatched);
+  return CreateDirectoryA(kWatched, nullptr) != 0;
+}
+
+void DirwatchRun::SetUp() {
+  ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched;
+  program_ = std::make_unique<probe::Program>("dirwatch.exe");
+  ASSERT_TRUE(program_->started()) << "dirwatch.exe did not start";
+  window_ = probe::WaitForWindow(program_->pid(), kTitle, 20000);
+  if (window_ == nullptr) {
+    std::string seen;
+    for (HWND window : probe::VisibleTopLevelWindows(program_->pid())) {
+      seen += " [" + probe::Text(window) + ": " + probe::BoxText(window) + "]";
+    }
+    FAIL() << "no \"" << kTitle << "\" window within 20 s; seen:" << seen;
+  }
+}
+
+void DirwatchRun::TearDown() {
+  program_.reset();  // terminates a program the test could not end
+  RemoveTree(kWatched);
+}
+
+HWND DirwatchRun::TheOneBox() {
+  HWND box = nullptr;
+  std::size_t boxes = 0;
+  for (HWND window : probe::VisibleTopLevelWindows(program_->pid())) {
+    if (window == window_) continue;
+    ++boxes;
+    box = window;
+  }
+  if (boxes > most_boxes_at_once_) most_boxes_at_once_ = boxes;
+  EXPECT_LE(boxes, 1u) << "two boxes at once";
+  return box;
+}
+
+void DirwatchRun::CloseBox(HWND box) {
+  EXPECT_EQ(probe::BoxText(box), kChanged);
+  ASSERT_TRUE(probe::Press(box, "OK")) << "the box has no OK button";
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount64() < deadline) Sleep(2);
+  ASSERT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "the box did not close within 5 s";
+}
+
+int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
+  int closed = 0;
+  const ULONGLONG limit = GetTickCount64() + limit_ms;
+  ULONGLONG last_box = GetTickCount64();
+  while (GetTickCount64() - last_box < quiet_ms) {
+    if (GetTickCount64() > limit) {
+      ADD_FAILURE() << "boxes kept coming for " << limit_ms << " ms (" << closed << " closed)";
+      break;
+    }
+    if (HWND box = TheOneBox()) {
+      CloseBox(box);
+      ++closed;
+      last_box = GetTickCount64();
+    } else {
+      Sleep(10);
+    }
+  }
+  return closed;
+}
+
+void DirwatchRun::CloseAndExpectExitZero() {
+  ASSERT_EQ(TheOneBox(), nullptr);
+  ASSERT_TRUE(probe::Press(window_, "Close")) << "no Close button";
+  EXPECT_EQ(program_->WaitForExit(10000), 0u) << "dirwatch did not end with code 0 after Close";
+}
+
+}  // namespace dirwatch_test
