@@ -136,20 +136,20 @@ void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
   const bench::Summary reference = bench::Summarize(direct);
   g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(plain), "saved procedure called directly", reference,
-                    "SendMessageA's own dispatch (the unhooked row) is most of it; the hook "
+                    "SendMessageA's own dispatch (see the notes) is most of it; the hook "
                     "adds its list lock, one keyed get with its thread-local error code (see "
                     "the keyed list) and CallWindowProcA"});
   g_rows.push_back({"SendMessageA, registered message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(changed), "saved procedure called directly", reference,
                     "rt::Post sets the runtime thread's wake event each time: SetEvent is a "
                     "wineserver round trip, which outweighs everything else (see the notes)"});
-  g_rows.push_back({"SendMessageA, plain message, not hooked (dispatch only)", "ns", false,
-                    bench::Summarize(plain_unhooked), "saved procedure called directly", reference,
-                    "SendMessageA itself: user32's dispatch through the window's handle"});
-  g_notes.push_back(
-      "With " + windows_text + " hooked, the parts of the registered message: rt::Post alone " +
-      bench::FormatNumber(bench::Summarize(post).median) + " ns, of which SetEvent alone " +
-      bench::FormatNumber(bench::Summarize(set_event).median) + " ns (median).");
+  g_notes.push_back("With " + windows_text + " hooked (medians): SendMessageA of the plain " +
+                    "message to a window that is not hooked, user32's dispatch alone, " +
+                    bench::FormatNumber(bench::Summarize(plain_unhooked).median) +
+                    " ns; of the registered message's extra, rt::Post alone " +
+                    bench::FormatNumber(bench::Summarize(post).median) +
+                    " ns, of which SetEvent alone " +
+                    bench::FormatNumber(bench::Summarize(set_event).median) + " ns.");
 }
 
 struct Entry {
