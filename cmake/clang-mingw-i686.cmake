@@ -16,9 +16,11 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -isystem ${GCC_DIR}/include/c++ -isystem ${GCC_DIR}/include/c++/${MINGW_TRIPLE} -isystem ${GCC_DIR}/include/c++/backward -pthread -femulated-tls")
 set(CMAKE_C_FLAGS_INIT "-pthread -femulated-tls")
-# The C++ header flags reach the link line too, where Clang would call them unused.
+# The C++ header flags reach the link line too, where Clang would call them unused. -B makes
+# Clang link GCC's crtbegin.o, which registers the DWARF unwind tables; MinGW-w64's stub does
+# not, and every throw would then abort.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -L${GCC_DIR} -pthread -static -Wno-unused-command-line-argument")
+    "-fuse-ld=lld -L${GCC_DIR} -B${GCC_DIR} -pthread -static -Wno-unused-command-line-argument")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
