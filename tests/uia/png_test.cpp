@@ -25,8 +25,8 @@ std::vector<std::uint8_t> InflateStored(const std::vector<std::uint8_t>& stream)
     const std::uint8_t header = stream.at(at);
     last = (header & 1) != 0;
     EXPECT_EQ(header >> 1, 0) << "not a stored block";
-    const unsigned len = stream.at(at + 1) | stream.at(at + 2) << 8;
-    const unsigned nlen = stream.at(at + 3) | stream.at(at + 4) << 8;
+    const unsigned len = stream.at(at + 1) | unsigned{stream.at(at + 2)} << 8;
+    const unsigned nlen = stream.at(at + 3) | unsigned{stream.at(at + 4)} << 8;
     EXPECT_EQ(len ^ nlen, 0xFFFFu);
     at += 5;
     data.insert(data.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),

@@ -62,7 +62,7 @@ class SelectedObject {
   SelectedObject(const SelectedObject&) = delete;
   SelectedObject& operator=(const SelectedObject&) = delete;
   ~SelectedObject() {
-    if (old_ != nullptr && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+    if (old_ != nullptr) SelectObject(dc_, old_);
   }
 
  private:
