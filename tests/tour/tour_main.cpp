@@ -18,7 +18,7 @@ struct ProgramTour {
 
 constexpr ProgramTour kTours[] = {
     {"racetest", RacetestTour},
-    // {"dirwatch", DirwatchTour},  // together with dirwatch_tour.cpp
+    {"dirwatch", DirwatchTour},
 };
 
 constexpr int kUsage = 2;
