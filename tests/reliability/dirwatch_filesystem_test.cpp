@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ struct Misbehaviour {
   // Does it to c:\mydownloads; the number of size changes it made that could be reported.
   int (*act)();
 };
+
+void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) { *out << misbehaviour.name; }
 
 int RemoveIt() {
   EXPECT_TRUE(RemoveTree(kWatched));

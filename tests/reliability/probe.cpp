@@ -24,14 +24,20 @@ std::uint64_t Ticks(const FILETIME& time) {
 
 Program::Program(const std::string& exe_name) {
   std::string command = "\"" + OwnFolder() + exe_name + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &info)) {
-    CloseHandle(info.hThread);
-    process_.reset(info.hProcess);
-    pid_ = info.dwProcessId;
+  // Under a loaded Wine a start now and then fails at once; a second try is no new program.
+  for (int attempt = 0; attempt < 3 && !process_; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &info)) {
+      CloseHandle(info.hThread);
+      process_.reset(info.hProcess);
+      pid_ = info.dwProcessId;
+    } else {
+      start_error_ = GetLastError();
+    }
   }
 }
 

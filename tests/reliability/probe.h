@@ -49,6 +49,7 @@ class Program {
   ~Program();
 
   bool started() const { return static_cast<bool>(process_); }
+  DWORD start_error() const { return start_error_; }  // GetLastError of a failed start
   DWORD pid() const { return pid_; }
   HANDLE process() const { return process_.get(); }
   bool Running() const;
@@ -59,6 +60,7 @@ class Program {
  private:
   UniqueHandle process_;
   DWORD pid_ = 0;
+  DWORD start_error_ = 0;
 };
 
 std::vector<HWND> VisibleTopLevelWindows(DWORD pid);

@@ -78,7 +78,7 @@ TEST(RacetestRuns, FiftyUnprotectedRunsEachEndWithOneValidResult) {
   std::map<std::string, int> results;
   for (int run = 0; run < kRuns; ++run) {
     probe::Program program("racetest.exe");
-    ASSERT_TRUE(program.started()) << "run " << run;
+    ASSERT_TRUE(program.started()) << "run " << run << ": error " << program.start_error();
     ASSERT_NE(AnswerQuestion(program, "&No"), nullptr) << "run " << run << ": no question";
 
     std::size_t most = 0;
