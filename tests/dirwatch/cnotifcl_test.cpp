@@ -452,6 +452,89 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
   EXPECT_FALSE(HasEntry(hwnd_));
 }
 
+// Windows on two threads: one keeps a notifier and takes a stream of registered messages,
+// the other hooks and unhooks its own window over and over. The list lock keeps the first
+// thread's lookups apart from the second's fills and deletes.
+TEST(NotifierThreads, HookedWindowsOnTwoThreadsKeepTheirOwnEntries) {
+  constexpr rt::LONG kStop = 0x3fff0001;
+  constexpr int kMessages = 2000;
+  test::TempDir dir;
+  const UINT registered = RegisterWindowMessageA(dir.path().c_str());
+
+  std::atomic<HWND> steady_hwnd{nullptr};
+  std::atomic<rt::LONG> steady_thread{0};
+  std::atomic<bool> churn_done{false};
+  std::atomic<int> steady_events{0};
+  std::atomic<int> stray_events{0};
+  std::atomic<int> failures{0};
+
+  std::thread steady([&] {
+    rt::Window* window = nullptr;
+    rt::BindWindow(&window, "NOTIFIERTEST", "$WINDOW", 0);
+    rt::Open(window);
+    CNOTIFCLTYPE notifier;
+    rt::Clear(notifier);
+    cnotifcl::Link(notifier);
+    if (notifier.INIT(rt::ThreadNumber(), kChangeEvent, dir.path().c_str(), kSizeFilter, 0, 1) !=
+        0) {
+      ++failures;
+    }
+    steady_hwnd = notifier.WAITSTRUCT.HWND;
+    steady_thread = rt::ThreadNumber();
+    rt::LoopStart();
+    do {
+      const rt::LONG event = rt::Event();
+      if (event == kStop) break;
+      if (event == kChangeEvent) ++steady_events;
+      if (event == kChangeEvent + 1) ++stray_events;
+    } while (rt::EndPass(0) == 0);
+    rt::SetTarget(nullptr, 0);
+    notifier.KILL();
+    rt::ReleaseWindow(&window);
+  });
+
+  std::thread churn([&] {
+    rt::Window* window = nullptr;
+    rt::BindWindow(&window, "NOTIFIERTEST", "$WINDOW", 0);
+    rt::Open(window);
+    rt::SetTarget(nullptr, 0);
+    const HWND hwnd = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
+    const WNDPROC original = ProcOf(hwnd);
+    CNOTIFCLTYPE notifier;
+    rt::Clear(notifier);
+    cnotifcl::Link(notifier);
+    for (int cycle = 0; cycle < 300; ++cycle) {
+      if (notifier.INIT(rt::ThreadNumber(), kChangeEvent + 1, dir.path().c_str(), kSizeFilter, 0,
+                        1) != 0) {
+        ++failures;
+      }
+      SendMessageA(hwnd, WM_NULL, 0, 0);
+      notifier.KILL();
+      if (ProcOf(hwnd) != original) ++failures;
+    }
+    churn_done = true;
+    rt::ReleaseWindow(&window);
+  });
+
+  while (steady_thread == 0 && failures == 0) Sleep(1);
+  int sent = 0;
+  for (; sent < kMessages || !churn_done; ++sent) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(steady_hwnd, registered, 0, 0, SMTO_NORMAL, 5000, &result)) {
+      ++failures;
+      break;
+    }
+  }
+  churn.join();
+  rt::Post(kStop, 0, steady_thread);
+  steady.join();
+
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(steady_events, sent);
+  EXPECT_EQ(stray_events, 0);
+  EXPECT_EQ(GLO::HWNDQ.Records(), 0u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
