@@ -24,6 +24,7 @@ TEST(Automation, ReadsAQuestionBox) {
   EXPECT_EQ(view.ButtonLabels(), (Strings{"Yes", "No", "Cancel"}));
   EXPECT_EQ(view.DefaultButton(), "No");
   EXPECT_EQ(fixture.VisibleWindows(), std::vector<HWND>{box});
+  EXPECT_EQ(fixture.WaitForWindow({.class_name = "#32770"}), box);
   fixture.Terminate();
 }
 
