@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
-Tour::Tour(std::string program, std::string screens_folder)
-    : program_(std::move(program)), screens_folder_(std::move(screens_folder)) {
+Tour::Tour(std::string name, std::string program, std::string screens_folder)
+    : name_(std::move(name)),
+      program_(std::move(program)),
+      screens_folder_(std::move(screens_folder)) {
   while (!screens_folder_.empty() &&
          (screens_folder_.back() == '/' || screens_folder_.back() == '\\')) {
     screens_folder_.pop_back();
@@ -13,7 +15,7 @@ Tour::Tour(std::string program, std::string screens_folder)
 }
 
 uia::Process Tour::Launch() const {
-  std::printf("%s: started\n", program_.c_str());
+  std::printf("%s: started %s.exe\n", name_.c_str(), program_.c_str());
   return uia::Process::Launch(program_ + ".exe");
 }
 
@@ -25,8 +27,8 @@ uia::WindowView Tour::Meet(const uia::Process& process, const std::string& shot,
   const uia::WindowView view = uia::ReadWindow(hwnd);
 
   const std::string path =
-      screens_folder_ + "/" + program_ + "-" + std::to_string(++shots_) + "-" + shot + ".png";
-  std::printf("%s: window %d\n  %s\n", program_.c_str(), shots_, view.Describe().c_str());
+      screens_folder_ + "/" + name_ + "-" + std::to_string(++shots_) + "-" + shot + ".png";
+  std::printf("%s: window %d\n  %s\n", name_.c_str(), shots_, view.Describe().c_str());
   uia::SaveWindowPng(hwnd, path);
   std::printf("  saved %s\n", path.c_str());
   std::fflush(stdout);
@@ -48,6 +50,6 @@ void Tour::Expect(bool condition, const std::string& what) const {
 
 bool Tour::Finish(const uia::Process& process, DWORD expected_exit_code) {
   const DWORD code = process.ExitCode();
-  std::printf("%s: exit code %lu\n", program_.c_str(), static_cast<unsigned long>(code));
+  std::printf("%s: exit code %lu\n", name_.c_str(), static_cast<unsigned long>(code));
   return code == expected_exit_code;
 }

@@ -11,15 +11,17 @@
 
 class Tour {
  public:
-  Tour(std::string program, std::string screens_folder);
+  // name: the tour's own name, which prefixes its screenshots; program: the exe it drives.
+  Tour(std::string name, std::string program, std::string screens_folder);
 
+  const std::string& name() const { return name_; }
   const std::string& program() const { return program_; }
 
   // Starts <program>.exe from the tour's own folder.
   uia::Process Launch() const;
 
   // Waits for a window not met before, prints it and saves it as
-  // <screens>/<program>-<n>-<shot>.png.
+  // <screens>/<name>-<n>-<shot>.png.
   uia::WindowView Meet(const uia::Process& process, const std::string& shot,
                        uia::WindowMatch match = {});
 
@@ -33,6 +35,7 @@ class Tour {
   bool Finish(const uia::Process& process, DWORD expected_exit_code = 0);
 
  private:
+  std::string name_;
   std::string program_;
   std::string screens_folder_;
   std::vector<HWND> met_;

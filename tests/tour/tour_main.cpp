@@ -1,4 +1,4 @@
-// tour <program> <screens-folder>: drives a program through its main path, printing every
+// tour <tour> <screens-folder>: drives a program through its main path, printing every
 // box it meets and saving a screenshot of each. Exit code 0 when the tour went as expected.
 #include <windows.h>
 
@@ -12,21 +12,24 @@
 namespace {
 
 struct ProgramTour {
+  const char* name;
   const char* program;
   bool (*run)(Tour& tour);
 };
 
 constexpr ProgramTour kTours[] = {
-    {"racetest", RacetestTour},
-    {"dirwatch", DirwatchTour},
+    {"racetest", "racetest", RacetestTour},
+    {"dirwatch", "dirwatch", DirwatchTour},
+    {"dirwatch-missing", "dirwatch", DirwatchMissingTour},
+    {"dirwatch-initfail", "dirwatch", DirwatchInitFailTour},
 };
 
 constexpr int kUsage = 2;
 constexpr int kFailed = 1;
 
 int Usage() {
-  std::fprintf(stderr, "usage: tour <program> <screens-folder>\nprograms:");
-  for (const ProgramTour& tour : kTours) std::fprintf(stderr, " %s", tour.program);
+  std::fprintf(stderr, "usage: tour <tour> <screens-folder>\ntours:");
+  for (const ProgramTour& tour : kTours) std::fprintf(stderr, " %s", tour.name);
   std::fprintf(stderr, "\n");
   return kUsage;
 }
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return Usage();
   const ProgramTour* chosen = nullptr;
   for (const ProgramTour& tour : kTours) {
-    if (std::strcmp(tour.program, argv[1]) == 0) chosen = &tour;
+    if (std::strcmp(tour.name, argv[1]) == 0) chosen = &tour;
   }
   if (chosen == nullptr) return Usage();
 
@@ -47,15 +50,15 @@ int main(int argc, char** argv) {
     return kFailed;
   }
 
-  Tour tour(chosen->program, screens);
+  Tour tour(chosen->name, chosen->program, screens);
   try {
     if (chosen->run(tour)) {
-      std::printf("%s: tour passed\n", chosen->program);
+      std::printf("%s: tour passed\n", chosen->name);
       return 0;
     }
-    std::printf("%s: tour failed: unexpected exit code\n", chosen->program);
+    std::printf("%s: tour failed: unexpected exit code\n", chosen->name);
   } catch (const std::exception& error) {
-    std::printf("%s: tour failed: %s\n", chosen->program, error.what());
+    std::printf("%s: tour failed: %s\n", chosen->name, error.what());
   }
   return kFailed;
 }

@@ -4,4 +4,8 @@
 
 // Each returns true when the program went its main path and ended as it should.
 bool RacetestTour(Tour& tour);
-bool DirwatchTour(Tour& tour);  // dirwatch_tour.cpp
+bool DirwatchTour(Tour& tour);  // dirwatch_tour.cpp, like the two below
+// dirwatch without c:\mydownloads, and with a file in its place, which cannot be watched. Both
+// set the real c:\mydownloads aside while they run and put it back afterwards.
+bool DirwatchMissingTour(Tour& tour);
+bool DirwatchInitFailTour(Tour& tour);
