@@ -25,6 +25,9 @@ static_assert(box::kIdOk == IDOK && box::kIdCancel == IDCANCEL && box::kIdAbort 
 constexpr DWORD kBoxStyle =
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND | DS_3DLOOK;
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
+// The narrowest client area a box gets, in pixels at 96 dpi: a one-word box still reads
+// as a message box.
+constexpr int kMinClientWidthAt96 = 200;
 
 struct BoxState {
   const box::BoxSpec* spec;
@@ -52,11 +55,42 @@ class WindowDc {
   HGDIOBJ old_font_ = nullptr;
 };
 
-detail::DialogTemplate BuildTemplate(const box::BoxSpec& spec) {
+// Deletes the font it owns when it goes.
+class UniqueFont {
+ public:
+  explicit UniqueFont(const LOGFONTA& font) : font_(CreateFontIndirectA(&font)) {
+    if (font_ == nullptr) FailCall("CreateFontIndirectA");
+  }
+  UniqueFont(const UniqueFont&) = delete;
+  UniqueFont& operator=(const UniqueFont&) = delete;
+  ~UniqueFont() { DeleteObject(font_); }
+  HFONT get() const { return font_; }
+
+ private:
+  HFONT font_;
+};
+
+NONCLIENTMETRICSA NonClientMetrics() {
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
     FailCall("SystemParametersInfoA (SPI_GETNONCLIENTMETRICS)");
+  return metrics;
+}
+
+// The caption's width in the title bar's font.
+int CaptionTextWidth(HWND hwnd, const std::string& caption) {
+  if (caption.empty()) return 0;
+  const UniqueFont font(NonClientMetrics().lfCaptionFont);
+  WindowDc dc(hwnd, font.get());
+  SIZE size{};
+  if (!GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size))
+    FailCall("GetTextExtentPoint32A");
+  return size.cx;
+}
+
+detail::DialogTemplate BuildTemplate(const box::BoxSpec& spec) {
+  const NONCLIENTMETRICSA metrics = NonClientMetrics();
   const LOGFONTA& font = metrics.lfMessageFont;
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) FailCall("GetDC");
@@ -124,15 +158,21 @@ void Layout(HWND hwnd, const BoxState& state) {
   const int icon_height = spec.icon_id != 0 ? GetSystemMetrics(SM_CYICON) : 0;
   const int text_left = margin + (icon_width > 0 ? icon_width + margin : 0);
 
+  // Measured with the very font the text control got from the dialog.
   auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
   WindowDc dc(hwnd, font);
+  TEXTMETRICA text_metrics{};
+  if (!GetTextMetricsA(dc.get(), &text_metrics)) FailCall("GetTextMetricsA");
   RECT text{0, 0, std::max(1, work_width * 2 / 3 - text_left - margin), 0};
   if (DrawTextA(dc.get(), spec.text.c_str(), -1, &text, kTextFormat | DT_CALCRECT) == 0 &&
       !spec.text.empty()) {
     FailCall("DrawTextA");
   }
   const int max_text_height = std::max(1, work_height - frame_height - 3 * margin - button_height);
-  const int text_width = text.right - text.left;
+  // The glyphs as drawn may reach past the advance widths DrawText sums (a substituted
+  // font can draw a few pixels wider than it measures), and the control clips its text:
+  // one average character of room keeps the last one whole.
+  const int text_width = text.right - text.left + text_metrics.tmAveCharWidth;
   const int text_height = std::min<int>(text.bottom - text.top, max_text_height);
 
   int button_width = button_width_min;
@@ -148,7 +188,12 @@ void Layout(HWND hwnd, const BoxState& state) {
   const int count = static_cast<int>(spec.buttons.size());
   const int row_width = count * button_width + (count - 1) * gap;
 
-  const int client_width = std::max(text_left + text_width + margin, 2 * margin + row_width);
+  const int min_width = MulDiv(kMinClientWidthAt96, GetDeviceCaps(dc.get(), LOGPIXELSX), 96);
+  // The title bar holds the caption and the close button, with a margin either side.
+  const int caption_width =
+      CaptionTextWidth(hwnd, spec.caption) + GetSystemMetrics(SM_CXSIZE) + 2 * margin;
+  const int client_width =
+      std::max({text_left + text_width + margin, 2 * margin + row_width, min_width, caption_width});
   const int body_height = std::max(icon_height, text_height);
   const int client_height = margin + body_height + margin + button_height + margin;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -399,5 +400,153 @@ TEST(Box, FocusStartsOnTheDefaultButton) {
   ASSERT_EQ(view.button_handles.size(), 2u);
   EXPECT_EQ(focus, view.button_handles[1]);
 }
+
+}  // namespace
+
+namespace {
+
+// How the box's text and caption sit in it, read from its controls.
+struct Fit {
+  SIZE text_control{};  // the text control's client area
+  SIZE text_needed{};   // DrawText's measure of its own text in its own font and DC
+  SIZE text_ink{};      // how far the control's own painting reaches
+  int box_client_width = 0;
+  int box_width = 0;
+  int caption_needed = 0;  // the caption's width in the caption font
+};
+
+HWND TextControl(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[16]{};
+    GetClassNameA(child, name, sizeof name);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+    if (lstrcmpiA(name, "Static") == 0 && (style & SS_TYPEMASK) != SS_ICON) return child;
+  }
+  return nullptr;
+}
+
+// How far the control's own painting reaches: it paints into a bitmap larger than itself,
+// so what it draws shows whatever windows cover it on the screen.
+SIZE InkExtent(HWND control, SIZE client) {
+  const int width = client.cx + 100, height = client.cy + 100;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  SIZE ink{0, 0};
+  const COLORREF background = GetPixel(memory, width - 1, height - 1);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF pixel = GetPixel(memory, x, y);
+      if (pixel != background && pixel != GetSysColor(COLOR_BTNFACE) &&
+          pixel != GetSysColor(COLOR_WINDOW)) {
+        ink.cx = std::max<LONG>(ink.cx, x + 1);
+        ink.cy = std::max<LONG>(ink.cy, y + 1);
+      }
+    }
+  }
+  SelectObject(memory, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return ink;
+}
+
+int CaptionWidth(const std::string& caption) {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  SIZE size{};
+  GetTextExtentPoint32A(screen, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(font);
+  return size.cx;
+}
+
+Fit MeasureFit(HWND box) {
+  Fit fit;
+  RECT box_client{}, box_rect{};
+  GetClientRect(box, &box_client);
+  GetWindowRect(box, &box_rect);
+  fit.box_client_width = box_client.right;
+  fit.box_width = box_rect.right - box_rect.left;
+  char caption[256]{};
+  GetWindowTextA(box, caption, sizeof caption);
+  fit.caption_needed = CaptionWidth(caption);
+
+  HWND label = TextControl(box);
+  if (label == nullptr) return fit;
+  RECT client{};
+  GetClientRect(label, &client);
+  fit.text_control = {client.right, client.bottom};
+  char text[8192]{};
+  GetWindowTextA(label, text, sizeof text);
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  fit.text_needed = {needed.right, needed.bottom};
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  fit.text_ink = InkExtent(label, fit.text_control);
+  return fit;
+}
+
+struct FitCase {
+  const char* name;
+  const char* text;
+  const char* caption;
+};
+
+class BoxFits : public testing::TestWithParam<FitCase> {};
+
+// The text is never clipped, the caption shows whole beside the close button, and even a
+// short box has a usual message box's width.
+TEST_P(BoxFits, ShowsAllOfTextAndCaption) {
+  const FitCase& c = GetParam();
+  Fit fit;
+  WithBox([&] { return rt::Message(c.text, c.caption, rt::ICON::Question, 6); },
+          [&](HWND box) {
+            ASSERT_NE(box, nullptr);
+            fit = MeasureFit(box);
+            PostMessageA(FindWindowExA(box, nullptr, "Button", nullptr), BM_CLICK, 0, 0);
+          });
+  EXPECT_GE(fit.text_control.cx, fit.text_needed.cx);
+  EXPECT_GE(fit.text_control.cy, fit.text_needed.cy);
+  // The control clips what it draws: ink up to its last column means a cut-off glyph.
+  // (Descenders reach the last row by right, so only DrawText's height tells there.)
+  EXPECT_GT(fit.text_ink.cx, 0) << "the text control painted nothing";
+  EXPECT_LT(fit.text_ink.cx, fit.text_control.cx) << "the text is cut off at the right";
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  EXPECT_GE(fit.box_client_width, MulDiv(200, dpi, 96));
+  const int frame = fit.box_width - fit.box_client_width;
+  EXPECT_GE(fit.box_width, frame + fit.caption_needed + GetSystemMetrics(SM_CXSIZE))
+      << "the caption does not fit beside the close button";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BoxFits,
+    testing::Values(
+        FitCase{"Question",
+                "Protect global variables with a critical Section?|Warning - with critical "
+                "sections the program will not mess up so it will run forever.",
+                "Thread Test"},
+        FitCase{"Ended", "Both threads ended", ""}, FitCase{"FileChanged", "FileChanged", ""},
+        FitCase{"Result", "Thread10 messed up first", ""},
+        FitCase{"NoDirectory", "Directory c:\\mydownloads doesnt exist", ""},
+        FitCase{"OneLetter", "W", "W"},
+        FitCase{"LongCaption", "x", "A caption much longer than the text of its box, all of it"},
+        FitCase{"EndsInPunctuation", "iiiiiiiiiiiiiiiiiiiiiiii.|WWWWWWWWWWWWWWWW.", "."}),
+    [](const testing::TestParamInfo<FitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
