@@ -9,11 +9,38 @@ wine_env() {
   export WINEARCH=win64
 }
 
-# Makes the prefix once; a prefix left half-made (no ready mark) is made again. DISPLAY must be
-# set before the prefix's first Wine process, or its GUI programs fail later.
+# Wine's own fonts (Tahoma, Marlett for the title-bar buttons, ...): the folder they ship in
+# beside the wine binary, or the distributions' usual places.
+wine_fonts_dir() {
+  local bin dir
+  bin=$(readlink -f "$(command -v wine)" 2>/dev/null) || bin=""
+  for dir in ${bin:+"$(dirname "$bin")/../share/wine/fonts" "$(dirname "$bin")/../../share/wine/fonts"} \
+    /usr/share/wine/fonts /usr/local/share/wine/fonts; do
+    if [ -f "$dir/marlett.ttf" ]; then
+      (cd "$dir" && pwd)
+      return 0
+    fi
+  done
+  return 1
+}
+
+# wineboot here leaves C:\windows\Fonts empty, and Wine then draws with substitutes: the
+# title-bar buttons come out as letters and text is drawn wider than it measures. Copies
+# Wine's fonts into the prefix; files already there are kept.
+wine_prefix_fonts() {
+  local from to="$WINEPREFIX/drive_c/windows/Fonts"
+  from=$(wine_fonts_dir) || { echo "Wine's own fonts were not found; boxes will use substitutes" >&2; return 0; }
+  mkdir -p "$to"
+  cp -n "$from"/* "$to"/ 2>/dev/null || true
+  touch "$WINEPREFIX/.rt-fonts"
+}
+
+# Makes the prefix once; a prefix left half-made (no ready mark) is made again, and one made
+# before its fonts were installed gets them now. DISPLAY must be set before the prefix's first
+# Wine process, or its GUI programs fail later.
 wine_prefix_ensure() {
   wine_env
-  if [ -f "$WINEPREFIX/.rt-ready" ]; then
+  if [ -f "$WINEPREFIX/.rt-ready" ] && [ -f "$WINEPREFIX/.rt-fonts" ]; then
     return 0
   fi
   if [ -z "${DISPLAY:-}" ]; then
@@ -24,6 +51,9 @@ wine_prefix_ensure() {
   # Two scripts making the same prefix at once would spoil it.
   exec {lock_fd}>"$WINEPREFIX.lock"
   flock "$lock_fd"
+  if [ -f "$WINEPREFIX/.rt-ready" ] && [ ! -f "$WINEPREFIX/.rt-fonts" ]; then
+    wine_prefix_fonts
+  fi
   if [ ! -f "$WINEPREFIX/.rt-ready" ]; then
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
@@ -46,6 +76,7 @@ wine_prefix_ensure() {
       return 1
     fi
     wineserver -w
+    wine_prefix_fonts
     touch "$WINEPREFIX/.rt-ready"
   fi
   exec {lock_fd}>&-
