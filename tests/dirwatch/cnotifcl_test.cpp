@@ -13,10 +13,11 @@
 #include <string>
 #include <thread>
 
+#include <tlhelp32.h>
 #include "cnotifcl.h"
 #include "event_wait.h"
 #include "rt/rt.h"
-#include "temp_dir.h"
+#include "uia/files.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ class NotifierTest : public ::testing::Test {
   HWND hwnd_ = nullptr;
   WNDPROC window_proc_ = nullptr;
   CNOTIFCLTYPE notifier_;
-  test::TempDir dir_;
+  uia::TempDir dir_{"cnotifcl"};
 };
 
 rt::Window* NotifierTest::window_ = nullptr;
@@ -186,7 +187,7 @@ TEST_F(NotifierTest, InitHooksTheWindowAndFillsEveryMember) {
 TEST_F(NotifierTest, WithAutoresetEveryChangeGivesOneEvent) {
   ASSERT_EQ(Init(dir_.path(), 1), 0);
   for (int change = 0; change < 4; ++change) {
-    test::AppendTo(dir_.File("watched.txt"));
+    uia::AppendTo(dir_.File("watched.txt"));
     EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "change " << change;
     EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0) << "change " << change;
   }
@@ -194,14 +195,14 @@ TEST_F(NotifierTest, WithAutoresetEveryChangeGivesOneEvent) {
 
 TEST_F(NotifierTest, WithoutAutoresetOnlyTheFirstChangeIsReported) {
   ASSERT_EQ(Init(dir_.path(), 0), 0);
-  test::AppendTo(dir_.File("watched.txt"));
+  uia::AppendTo(dir_.File("watched.txt"));
   ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
   ASSERT_EQ(WaitForSingleObject(notifier_.THREADHANDLE, 5000), WAIT_OBJECT_0);
   DWORD exit_code = 1;
   GetExitCodeThread(notifier_.THREADHANDLE, &exit_code);
   EXPECT_EQ(exit_code, 0u);
 
-  test::AppendTo(dir_.File("watched.txt"));
+  uia::AppendTo(dir_.File("watched.txt"));
   EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0);
   EXPECT_EQ(ProcOf(hwnd_), SubclassProc()) << "the window stays hooked until KILL";
   EXPECT_TRUE(HasEntry(hwnd_));
@@ -215,10 +216,10 @@ TEST_F(NotifierTest, OwnLevelOnlyIgnoresChangesInSubdirectories) {
   const std::string sub = dir_.File("sub");
   ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
   ASSERT_EQ(Init(dir_.path(), 1), 0);
-  test::AppendTo(sub + "\\inner.txt");
+  uia::AppendTo(sub + "\\inner.txt");
   EXPECT_FALSE(test::WaitForEvent(kChangeEvent, kQuiet));
   // The watch itself is alive: a change on its own level is reported.
-  test::AppendTo(dir_.File("watched.txt"));
+  uia::AppendTo(dir_.File("watched.txt"));
   EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
 }
 
@@ -329,12 +330,12 @@ TEST_F(NotifierTest, TheSamePathTextGivesTheSameMessage) {
       second.INIT(rt::ThreadNumber(), kChangeEvent + 1, dir_.path().c_str(), kSizeFilter, 0, 1), 0);
   EXPECT_NE(second.WAITSTRUCT.HWND, notifier_.WAITSTRUCT.HWND);
   EXPECT_EQ(second.WAITSTRUCT.WMSG, notifier_.WAITSTRUCT.WMSG);
-  test::TempDir other;
+  uia::TempDir other{"cnotifcl"};
   EXPECT_NE(static_cast<rt::LONG>(RegisterWindowMessageA(other.path().c_str())),
             notifier_.WAITSTRUCT.WMSG);
 
   // Both instances watch the same directory: one change reaches both windows' events.
-  test::AppendTo(dir_.File("watched.txt"));
+  uia::AppendTo(dir_.File("watched.txt"));
   bool first_seen = false, second_seen = false;
   const ULONGLONG deadline = GetTickCount64() + 5000;
   while ((!first_seen || !second_seen) && GetTickCount64() < deadline) {
@@ -414,7 +415,7 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
   int blocked = 0;
   for (int round = 0; round < 200; ++round) {
     ASSERT_EQ(Init(dir_.path(), 1), 0);
-    test::AppendTo(dir_.File("watched.txt"));
+    uia::AppendTo(dir_.File("watched.txt"));
     // Take no messages until the wait thread's message is pending on this thread.
     const ULONGLONG deadline = GetTickCount64() + 2000;
     while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
@@ -440,7 +441,7 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
 
   for (int cycle = 0; cycle < 300; ++cycle) {
     ASSERT_EQ(Init(dir_.path(), cycle % 2), 0);
-    if (cycle % 10 == 0) test::AppendTo(dir_.File("watched.txt"));
+    if (cycle % 10 == 0) uia::AppendTo(dir_.File("watched.txt"));
     if (cycle % 3 == 0) test::RunLoopFor(1ms);
     notifier_.KILL();
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
@@ -458,7 +459,7 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
 TEST(NotifierThreads, HookedWindowsOnTwoThreadsKeepTheirOwnEntries) {
   constexpr rt::LONG kStop = 0x3fff0001;
   constexpr int kMessages = 2000;
-  test::TempDir dir;
+  uia::TempDir dir{"cnotifcl"};
   const UINT registered = RegisterWindowMessageA(dir.path().c_str());
 
   std::atomic<HWND> steady_hwnd{nullptr};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,17 +23,6 @@ constexpr auto kNoBoxWait = 1500ms;  // how long "no box" is watched for
 void RemoveWatched() {
   std::error_code ignored;
   std::filesystem::remove_all(kWatched, ignored);
-}
-
-void AppendTo(const std::string& file) {
-  HANDLE handle = CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) uia::FailCall("CreateFileA " + file);
-  const char bytes[] = "change\r\n";
-  DWORD written = 0;
-  const BOOL ok = WriteFile(handle, bytes, sizeof bytes - 1, &written, nullptr);
-  CloseHandle(handle);
-  if (!ok) uia::FailCall("WriteFile " + file);
 }
 
 std::string InWatched(const std::string& name) { return std::string(kWatched) + "\\" + name; }
@@ -105,7 +95,7 @@ TEST_F(DirwatchExe, AMissingDirectoryIsToldAndNoWindowOpens) {
 
 TEST_F(DirwatchExe, APathThatCannotBeWatchedFailsAndTheWindowClosesByItself) {
   // A file passes the existence test, but the system does not watch a file for changes.
-  AppendTo(kWatched);
+  uia::AppendTo(kWatched);
   uia::Process process = uia::Process::Launch("dirwatch.exe");
   const HWND window = process.WaitForWindow({.caption = "File Change Window"});
   const uia::WindowView box = NextBox(process, window);
@@ -169,7 +159,7 @@ TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
   Started dirwatch = Start();
   for (int change = 0; change < 3; ++change) {
     SCOPED_TRACE(testing::Message() << "change " << change);
-    AppendTo(InWatched("watched.txt"));
+    uia::AppendTo(InWatched("watched.txt"));
     const uia::WindowView box = NextBox(dirwatch.process, dirwatch.window);
     ExpectPlainBox(box, "FileChanged");
     CloseBox(box);
@@ -182,14 +172,14 @@ TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
 TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
   MakeWatchedDirectory();
   Started dirwatch = Start();
-  AppendTo(InWatched("watched.txt"));
+  uia::AppendTo(InWatched("watched.txt"));
   const uia::WindowView first = NextBox(dirwatch.process, dirwatch.window);
   ExpectPlainBox(first, "FileChanged");
 
   // Two more changes, each its own report, while the first box stays open.
   for (int change = 0; change < 2; ++change) {
     std::this_thread::sleep_for(300ms);
-    AppendTo(InWatched("watched.txt"));
+    uia::AppendTo(InWatched("watched.txt"));
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(dirwatch.process.VisibleWindows().size(), 2u)
@@ -210,35 +200,19 @@ TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
 TEST_F(DirwatchExe, SubdirectoryChangesAndRenamesGiveNoBox) {
   MakeWatchedDirectory();
   ASSERT_TRUE(CreateDirectoryA(InWatched("sub").c_str(), nullptr));
-  AppendTo(InWatched("before.txt"));
+  uia::AppendTo(InWatched("before.txt"));
   Started dirwatch = Start();
 
-  AppendTo(InWatched("sub\\inner.txt"));
+  uia::AppendTo(InWatched("sub\\inner.txt"));
   EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window)) << "a change in a subdirectory";
   ASSERT_TRUE(MoveFileA(InWatched("before.txt").c_str(), InWatched("after.txt").c_str()));
   EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window)) << "a rename";
 
   // Still watching: a change of size on its own level is shown.
-  AppendTo(InWatched("after.txt"));
+  uia::AppendTo(InWatched("after.txt"));
   CloseBox(NextBox(dirwatch.process, dirwatch.window));
   uia::PressButton(dirwatch.window, "Close");
   EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
-}
-
-ULONGLONG CpuTime100ns(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-    uia::FailCall("GetProcessTimes");
-  }
-  const auto value = [](FILETIME t) {
-    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  return value(kernel) + value(user);
-}
-
-bool Answers(HWND window) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
 }
 
 TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
@@ -252,8 +226,8 @@ TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
   int reported = 0;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& file : files) {
-      AppendTo(file);
-      EXPECT_TRUE(Answers(dirwatch.window)) << "round " << round << ", " << file;
+      uia::AppendTo(file);
+      EXPECT_TRUE(uia::Answers(dirwatch.window)) << "round " << round << ", " << file;
       EXPECT_LE(dirwatch.process.VisibleWindows().size(), 2u)
           << uia::DescribeWindows(dirwatch.process.VisibleWindows());
     }
@@ -269,17 +243,17 @@ TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
       EXPECT_EQ(uia::ReadWindow(box).Text(), "FileChanged");
       uia::PressButton(box, "OK");
       EXPECT_TRUE(uia::WaitForWindowGone(box));
-      EXPECT_TRUE(Answers(dirwatch.window));
+      EXPECT_TRUE(uia::Answers(dirwatch.window));
       ++reported;
     }
   }
   EXPECT_GE(reported, 3);
 
   // Nothing changes now: the program waits and takes (almost) no processor time.
-  const ULONGLONG cpu_before = CpuTime100ns(dirwatch.process.handle());
+  const std::uint64_t cpu_before = uia::CpuTime(dirwatch.process.handle());
   const ULONGLONG wall_before = GetTickCount64();
   std::this_thread::sleep_for(2s);
-  const ULONGLONG cpu_used = CpuTime100ns(dirwatch.process.handle()) - cpu_before;
+  const std::uint64_t cpu_used = uia::CpuTime(dirwatch.process.handle()) - cpu_before;
   const ULONGLONG wall_100ns = (GetTickCount64() - wall_before) * 10000;
   EXPECT_LT(cpu_used * 10, wall_100ns) << "busy while idle: " << cpu_used / 10000 << " ms CPU";
 

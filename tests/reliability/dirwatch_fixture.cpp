@@ -1,6 +1,7 @@
 #include "dirwatch_fixture.h"
 
-#include <memory>
+#include <chrono>
+#include <string>
 
 namespace dirwatch_test {
 
@@ -59,16 +60,8 @@ bool ResetWatched() {
 
 void DirwatchRun::SetUp() {
   ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched;
-  program_ = std::make_unique<probe::Program>("dirwatch.exe");
-  ASSERT_TRUE(program_->started()) << "dirwatch.exe did not start";
-  window_ = probe::WaitForWindow(program_->pid(), kTitle, 20000);
-  if (window_ == nullptr) {
-    std::string seen;
-    for (HWND window : probe::VisibleTopLevelWindows(program_->pid())) {
-      seen += " [" + probe::Text(window) + ": " + probe::BoxText(window) + "]";
-    }
-    FAIL() << "no \"" << kTitle << "\" window within 20 s; seen:" << seen;
-  }
+  program_.emplace(uia::Process::Launch("dirwatch.exe"));
+  window_ = program_->WaitForWindow({.caption = kTitle});
 }
 
 void DirwatchRun::TearDown() {
@@ -79,7 +72,7 @@ void DirwatchRun::TearDown() {
 HWND DirwatchRun::TheOneBox() {
   HWND box = nullptr;
   std::size_t boxes = 0;
-  for (HWND window : probe::VisibleTopLevelWindows(program_->pid())) {
+  for (HWND window : program_->VisibleWindows()) {
     if (window == window_) continue;
     ++boxes;
     box = window;
@@ -90,11 +83,10 @@ HWND DirwatchRun::TheOneBox() {
 }
 
 void DirwatchRun::CloseBox(HWND box) {
-  EXPECT_EQ(probe::BoxText(box), kChanged);
-  ASSERT_TRUE(probe::Press(box, "OK")) << "the box has no OK button";
-  const ULONGLONG deadline = GetTickCount64() + 5000;
-  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount64() < deadline) Sleep(2);
-  ASSERT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "the box did not close within 5 s";
+  EXPECT_EQ(uia::ReadWindow(box).Text(), kChanged);
+  uia::PressButton(box, "OK");
+  ASSERT_TRUE(uia::WaitForWindowGone(box, std::chrono::seconds(5)))
+      << "the box did not close within 5 s";
 }
 
 int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
@@ -119,8 +111,9 @@ int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
 
 void DirwatchRun::CloseAndExpectExitZero() {
   ASSERT_EQ(TheOneBox(), nullptr);
-  ASSERT_TRUE(probe::Press(window_, "Close")) << "no Close button";
-  EXPECT_EQ(program_->WaitForExit(10000), 0u) << "dirwatch did not end with code 0 after Close";
+  uia::PressButton(window_, "Close");
+  EXPECT_EQ(program_->ExitCode(std::chrono::seconds(10)), 0u)
+      << "dirwatch did not end with code 0 after Close";
 }
 
 }  // namespace dirwatch_test

@@ -2,11 +2,12 @@
 // dirwatch.exe running on c:\mydownloads, watched from outside as a user would see it.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "probe.h"
+#include "uia/uia.h"
 
 namespace dirwatch_test {
 
@@ -36,7 +37,7 @@ class DirwatchRun : public testing::Test {
   // Presses Close and expects the program to end with code 0.
   void CloseAndExpectExitZero();
 
-  std::unique_ptr<probe::Program> program_;
+  std::optional<uia::Process> program_;
   HWND window_ = nullptr;
   std::size_t most_boxes_at_once_ = 0;
 };

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dirwatch_fixture.h"
-#include "probe.h"
+#include "uia/uia.h"
 
 namespace dirwatch_test {
 namespace {
@@ -19,7 +19,7 @@ using DirwatchStorm = DirwatchRun;
 TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero) {
   constexpr int kBursts = 20;
   constexpr int kAppendsPerBurst = 150;
-  probe::UniqueHandle file = probe::OpenForAppend(std::string(kWatched) + "\\storm.txt");
+  uia::UniqueKernelHandle file = uia::OpenForAppend(std::string(kWatched) + "\\storm.txt");
   ASSERT_TRUE(file);
 
   std::atomic<long> appends{0};
@@ -27,7 +27,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   std::thread writer([&] {
     for (int burst = 0; burst < kBursts; ++burst) {
       for (int i = 0; i < kAppendsPerBurst; ++i) {
-        if (probe::Append(file.get())) appends.fetch_add(1);
+        if (uia::Append(file.get())) appends.fetch_add(1);
       }
       Sleep(100);
     }
@@ -39,7 +39,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   int unanswered = 0;
   const ULONGLONG limit = GetTickCount64() + 60000;
   while (writing.load() && GetTickCount64() < limit) {
-    if (!probe::Responds(window_, 5000)) ++unanswered;
+    if (!uia::Answers(window_)) ++unanswered;
     if (HWND box = TheOneBox()) {
       CloseBox(box);
       ++closed;
@@ -53,7 +53,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
 
   // What is still queued comes one box after another.
   closed += CloseBoxesUntilQuiet(2000, 90000);
-  EXPECT_TRUE(probe::Responds(window_, 5000));
+  EXPECT_TRUE(uia::Answers(window_));
   std::printf("%ld appends, %d boxes, at most %zu at once\n", appends.load(), closed,
               most_boxes_at_once_);
   EXPECT_EQ(appends.load(), long{kBursts} * kAppendsPerBurst);

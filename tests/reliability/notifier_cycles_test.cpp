@@ -11,37 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "cnotifcl.h"
-#include "probe.h"
 #include "rt/rt.h"
+#include "uia/uia.h"
 
 namespace {
 
 constexpr rt::LONG kFileChangedEvent = 2184;
 constexpr rt::LONG kSizeFilter = FILE_NOTIFY_CHANGE_SIZE;
-
-// A fresh directory under the temporary folder with one file to append to.
-class TempDirectory {
- public:
-  TempDirectory() {
-    char base[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, base);
-    path_ = std::string(base) + "rel-notifier-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path_.c_str(), nullptr);
-    file_ = path_ + "\\growing.txt";
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() {
-    DeleteFileA(file_.c_str());
-    RemoveDirectoryA(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  const std::string& file() const { return file_; }
-
- private:
-  std::string path_;
-  std::string file_;
-};
 
 // Turns a hang into a clear failure: when an armed step does not end in time, the test
 // process reports which one and ends, since a hung thread cannot be failed any other way.
@@ -115,8 +91,8 @@ class NotifierCycles : public testing::Test {
                         std::size_t* seen_threads) {
     const ULONGLONG deadline = GetTickCount64() + 5000;
     do {
-      *seen_handles = probe::OwnHandleCount();
-      *seen_threads = probe::ThreadCount(GetCurrentProcessId());
+      *seen_handles = uia::OwnHandleCount();
+      *seen_threads = uia::ThreadCount(GetCurrentProcessId());
       if (*seen_handles == handles && *seen_threads == threads) return true;
       ServiceSentMessages();
       Sleep(20);
@@ -126,7 +102,8 @@ class NotifierCycles : public testing::Test {
 
   void CycleAndCompareWithBaseline(bool writer_running);
 
-  TempDirectory dir_;
+  uia::TempDir dir_{"rel-notifier"};
+  const std::string file_ = dir_.File("growing.txt");
   rt::Window* window_ = nullptr;
   HWND hwnd_ = nullptr;
   CNOTIFCLTYPE notifier_{};
@@ -134,7 +111,7 @@ class NotifierCycles : public testing::Test {
 
 void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   constexpr int kCycles = 2000;
-  probe::UniqueHandle file = probe::OpenForAppend(dir_.file());
+  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
   ASSERT_TRUE(file);
 
   Watchdog watchdog(15000);
@@ -143,8 +120,8 @@ void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   ASSERT_EQ(Init(), 0);
   notifier_.KILL();
   std::thread([] {}).join();
-  const DWORD base_handles = probe::OwnHandleCount();
-  const std::size_t base_threads = probe::ThreadCount(GetCurrentProcessId());
+  const DWORD base_handles = uia::OwnHandleCount();
+  const std::size_t base_threads = uia::ThreadCount(GetCurrentProcessId());
 
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};
@@ -152,7 +129,7 @@ void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   if (writer_running) {
     writer = std::thread([&] {
       while (!stop_writer.load()) {
-        if (probe::Append(file.get())) appends.fetch_add(1);
+        if (uia::Append(file.get())) appends.fetch_add(1);
         Sleep(1);
       }
     });
@@ -201,7 +178,7 @@ TEST_F(NotifierCycles, ThousandsOfInitKillCyclesWithChangesInFlightLeakNothing) 
 // pending, and right after one send was handled and another change followed.
 TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
   constexpr int kRounds = 1000;
-  probe::UniqueHandle file = probe::OpenForAppend(dir_.file());
+  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
   ASSERT_TRUE(file);
   const auto original_proc = GetWindowLongPtrA(hwnd_, GWLP_WNDPROC);
 
@@ -216,9 +193,9 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
     HANDLE own = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own,
                                 SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0));
-    probe::UniqueHandle wait_thread(own);
+    uia::UniqueKernelHandle wait_thread(own);
 
-    ASSERT_TRUE(probe::Append(file.get()));
+    ASSERT_TRUE(uia::Append(file.get()));
     switch (round % 4) {
       case 0:  // KILL at once: the change may not even be reported yet
         break;
@@ -231,7 +208,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
         }
         if (round % 4 == 3) {  // handle that one, then change again
           ServiceSentMessages();
-          ASSERT_TRUE(probe::Append(file.get()));
+          ASSERT_TRUE(uia::Append(file.get()));
         }
         break;
       }

@@ -3,101 +3,99 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "probe.h"
+#include "uia/uia.h"
 
 namespace {
 
 constexpr char kCaption[] = "Thread Test";
 
-// The one visible box of the program, within timeout_ms; null when none came.
-HWND WaitForBox(const probe::Program& program, DWORD timeout_ms, std::size_t* seen = nullptr) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+using namespace std::chrono_literals;
+
+// The one visible box of the program, within timeout; null when none came or the program
+// ended.
+HWND WaitForBox(const uia::Process& program, uia::Timeout timeout, std::size_t* seen) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
-    const auto windows = probe::VisibleTopLevelWindows(program.pid());
-    if (seen != nullptr) *seen = std::max(*seen, windows.size());
+    const auto windows = program.VisibleWindows();
+    *seen = std::max(*seen, windows.size());
     if (!windows.empty()) return windows.front();
     if (!program.Running()) return nullptr;
     Sleep(10);
-  } while (GetTickCount64() < deadline);
+  } while (std::chrono::steady_clock::now() < deadline);
   return nullptr;
 }
 
-void WaitGone(HWND box) {
-  const ULONGLONG deadline = GetTickCount64() + 5000;
-  while (IsWindow(box) && IsWindowVisible(box) && GetTickCount64() < deadline) Sleep(2);
-}
-
-// Starts racetest and answers its question.
-HWND AnswerQuestion(const probe::Program& program, const char* answer) {
-  HWND question = probe::WaitForWindow(program.pid(), kCaption, 20000);
-  if (question == nullptr) return nullptr;
-  if (!probe::Press(question, answer)) return nullptr;
-  WaitGone(question);
-  return question;
+// Answers racetest's question and waits for the box to go.
+void AnswerQuestion(const uia::Process& program, const char* answer) {
+  const HWND question = program.WaitForWindow({.caption = kCaption});
+  uia::PressButton(question, answer);
+  ASSERT_TRUE(uia::WaitForWindowGone(question, 5s)) << "the question box stays";
 }
 
 TEST(RacetestRuns, ProtectedRunsThirtySecondsWithoutABoxWhileBothWorkersRun) {
-  probe::Program program("racetest.exe");
-  ASSERT_TRUE(program.started());
-  ASSERT_NE(AnswerQuestion(program, "&Yes"), nullptr) << "no question box to answer";
+  uia::Process program = uia::Process::Launch("racetest.exe");
+  ASSERT_NO_FATAL_FAILURE(AnswerQuestion(program, "&Yes"));
   Sleep(500);  // both workers exist by now
 
-  const auto before = probe::ThreadCpuTimes(program.pid());
+  const auto before = uia::ThreadCpuTimes(program.id());
   ASSERT_FALSE(before.empty()) << "the process's threads cannot be read";
   const ULONGLONG end = GetTickCount64() + 30000;
   while (GetTickCount64() < end) {
     ASSERT_TRUE(program.Running()) << "racetest ended during a protected run";
-    const auto windows = probe::VisibleTopLevelWindows(program.pid());
+    const auto windows = program.VisibleWindows();
     ASSERT_TRUE(windows.empty()) << "a box appeared during a protected run: \""
-                                 << probe::BoxText(windows.front()) << "\"";
+                                 << uia::ReadWindow(windows.front()).Text() << "\"";
     Sleep(200);
   }
-  const auto after = probe::ThreadCpuTimes(program.pid());
+  const auto after = uia::ThreadCpuTimes(program.id());
 
   std::map<DWORD, std::uint64_t> start;
-  for (const auto& thread : before) start[thread.tid] = thread.cpu;
+  for (const auto& thread : before) start[thread.thread_id] = thread.cpu;
   int advanced = 0;
   for (const auto& thread : after) {
-    const auto found = start.find(thread.tid);
+    const auto found = start.find(thread.thread_id);
     // A worker keeps a processor busy: well over a second of its own in 30 s.
     if (found != start.end() && thread.cpu - found->second > 10'000'000) ++advanced;
   }
   EXPECT_GE(advanced, 2) << "both workers should still be running";
   program.Terminate();
-  EXPECT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_TRUE(program.WaitForExit(10s).has_value());
 }
 
 TEST(RacetestRuns, FiftyUnprotectedRunsEachEndWithOneValidResult) {
   constexpr int kRuns = 50;
   std::map<std::string, int> results;
   for (int run = 0; run < kRuns; ++run) {
-    probe::Program program("racetest.exe");
-    ASSERT_TRUE(program.started()) << "run " << run << ": error " << program.start_error();
-    ASSERT_NE(AnswerQuestion(program, "&No"), nullptr) << "run " << run << ": no question";
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    uia::Process program = uia::Process::Launch("racetest.exe");
+    ASSERT_NO_FATAL_FAILURE(AnswerQuestion(program, "&No"));
 
     std::size_t most = 0;
-    HWND ended = WaitForBox(program, 20000, &most);
+    HWND ended = WaitForBox(program, 20s, &most);
     ASSERT_NE(ended, nullptr) << "run " << run << ": no box after answering No";
-    ASSERT_EQ(probe::BoxText(ended), "Both threads ended") << "run " << run;
-    ASSERT_TRUE(probe::Press(ended, "OK"));
-    WaitGone(ended);
+    ASSERT_EQ(uia::ReadWindow(ended).Text(), "Both threads ended") << "run " << run;
+    uia::PressButton(ended, "OK");
+    ASSERT_TRUE(uia::WaitForWindowGone(ended, 5s));
 
-    HWND result = WaitForBox(program, 10000, &most);
+    HWND result = WaitForBox(program, 10s, &most);
     ASSERT_NE(result, nullptr) << "run " << run << ": no result box";
-    const std::string text = probe::BoxText(result);
+    const std::string text = uia::ReadWindow(result).Text();
     EXPECT_TRUE(text == "Thread10 messed up first" || text == "Thread20 messed up first")
         << "run " << run << ": \"" << text << "\"";
     ++results[text];
-    ASSERT_TRUE(probe::Press(result, "OK"));
-    WaitGone(result);
+    uia::PressButton(result, "OK");
+    ASSERT_TRUE(uia::WaitForWindowGone(result, 5s));
 
-    EXPECT_EQ(program.WaitForExit(10000), 0u) << "run " << run << ": another box, or no exit";
+    EXPECT_EQ(program.WaitForExit(10s), std::optional<DWORD>{0})
+        << "run " << run << ": another box, or no exit";
     EXPECT_EQ(most, 1u) << "run " << run << ": two boxes at once";
   }
   for (const auto& [text, count] : results) std::printf("%d x %s\n", count, text.c_str());

@@ -37,6 +37,12 @@ void PostClose(HWND window) {
   if (!PostMessageA(window, WM_CLOSE, 0, 0)) FailCall("PostMessageA(WM_CLOSE)");
 }
 
+bool Answers(HWND window, Timeout timeout) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                             static_cast<UINT>(timeout.count()), &result) != 0;
+}
+
 std::optional<LRESULT> SendQueryEndSession(HWND window, LPARAM reason, Timeout timeout) {
   return SendWithTimeout(window, WM_QUERYENDSESSION, 0, reason, timeout);
 }

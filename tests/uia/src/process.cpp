@@ -28,9 +28,19 @@ Process Process::Launch(const std::string& exe_name, const std::string& argument
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(path.c_str(), mutable_command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &info)) {
-    FailCall("CreateProcessA(" + command_line + ")");
+  // Under a loaded Wine a start now and then fails at once; a failed start made no process,
+  // so another try starts no second one.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(path.c_str(), mutable_command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.c_str(), &startup, &info)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kAttempts || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      FailCall("CreateProcessA(" + command_line + ")");
+    }
+    Sleep(200);
   }
   UniqueKernelHandle thread(info.hThread);
   return Process(UniqueKernelHandle(info.hProcess), info.dwProcessId, exe_name);

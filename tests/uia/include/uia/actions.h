@@ -17,6 +17,9 @@ void PressButton(HWND window, const std::string& label);
 // Posts WM_CLOSE, as the caption's close button does.
 void PostClose(HWND window);
 
+// True when the window's thread answers a WM_NULL within the time-out: it is not hung.
+bool Answers(HWND window, Timeout timeout = Timeout{5000});
+
 // Sends WM_QUERYENDSESSION (lparam as the session passes it); the window's answer, or nullopt
 // when it did not answer within the time-out.
 std::optional<LRESULT> SendQueryEndSession(HWND window, LPARAM reason = 0,

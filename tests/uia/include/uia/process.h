@@ -17,7 +17,7 @@ std::string OwnFolder();
 class Process {
  public:
   // Starts exe_name (a file name or a path relative to OwnFolder()) with arguments, in that
-  // folder. Throws Error when it cannot be started.
+  // folder. A start that fails at once is tried again, twice; throws Error when none worked.
   static Process Launch(const std::string& exe_name, const std::string& arguments = {});
 
   Process(Process&&) = default;

@@ -1,0 +1,87 @@
+// Handle, thread and processor-time counts of this process, and the file helpers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "uia/uia.h"
+
+namespace {
+
+TEST(ProcessStats, HandleCountFollowsHandlesOpenedAndClosed) {
+  const DWORD before = uia::OwnHandleCount();
+  ASSERT_GT(before, 0u);
+  {
+    const uia::UniqueKernelHandle first(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const uia::UniqueKernelHandle second(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(uia::OwnHandleCount(), before + 2);
+  }
+  EXPECT_EQ(uia::OwnHandleCount(), before);
+}
+
+TEST(ProcessStats, ThreadsAreCountedAndTheirTimesRead) {
+  const DWORD self = GetCurrentProcessId();
+  const std::size_t before = uia::ThreadCount(self);
+  ASSERT_GE(before, 1u);
+
+  std::atomic<bool> stop{false};
+  std::atomic<DWORD> spinner_id{0};
+  std::thread spinner([&] {
+    spinner_id.store(GetCurrentThreadId());
+    const ULONGLONG until = GetTickCount64() + 300;
+    while (!stop.load() && GetTickCount64() < until) {
+    }
+    while (!stop.load()) Sleep(1);
+  });
+  while (spinner_id.load() == 0) Sleep(1);
+  Sleep(400);  // the spin is over, the thread still exists
+  EXPECT_EQ(uia::ThreadCount(self), before + 1);
+  const auto times = uia::ThreadCpuTimes(self);
+  const auto spun = std::find_if(times.begin(), times.end(), [&](const uia::ThreadTime& time) {
+    return time.thread_id == spinner_id.load();
+  });
+  ASSERT_NE(spun, times.end());
+  EXPECT_GT(spun->cpu, 0u) << "300 ms of spinning took no processor time";
+  EXPECT_GE(uia::CpuTime(GetCurrentProcess()), spun->cpu);
+  stop.store(true);
+  spinner.join();
+}
+
+TEST(ProcessStats, CpuTimeOfNoProcessFails) { EXPECT_THROW(uia::CpuTime(nullptr), uia::Error); }
+
+TEST(Files, AppendToGrowsTheFileAndFailsWhereItCannotWrite) {
+  const uia::TempDir dir("uia-files");
+  const std::string file = dir.File("grows.txt");
+  uia::AppendTo(file);
+  uia::AppendTo(file);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 16u);
+
+  const uia::UniqueKernelHandle open = uia::OpenForAppend(file);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(uia::Append(open.get(), 5));
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 21u);
+
+  EXPECT_THROW(uia::AppendTo(dir.File("missing\\file.txt")), uia::Error);
+  EXPECT_FALSE(uia::OpenForAppend(dir.File("missing\\file.txt")));
+}
+
+TEST(Files, TempDirIsRemovedWithWhatItHolds) {
+  std::string path;
+  {
+    const uia::TempDir dir;
+    path = dir.path();
+    uia::AppendTo(dir.File("left.txt"));
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
