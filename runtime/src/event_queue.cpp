@@ -3,12 +3,15 @@
 namespace rt {
 
 void EventQueue::Push(QueuedEvent event) {
+  bool was_empty;
   {
     std::lock_guard lock(mutex_);
+    was_empty = events_.empty();
     events_.push_back(event);
   }
-  // Outside the lock: the woken owner takes the lock at once.
-  if (wake_) wake_();
+  // Outside the lock: the woken owner takes the lock at once. Waking costs a round trip
+  // to the system, so a queue that already had work is not woken again.
+  if (was_empty && wake_) wake_();
 }
 
 std::optional<QueuedEvent> EventQueue::TryPop() {

@@ -1,6 +1,8 @@
 #pragma once
 // A runtime thread's queue of posted events. Any thread pushes, the owning thread pops;
 // the wake callback (a Win32 event in the runtime) tells the owner that there is work.
+// It is called only when a push finds the queue empty: the owner always tries a pop
+// before it waits, so it waits only on an empty queue, and the next push wakes it.
 // No Win32 here.
 #include <cstddef>
 #include <deque>

@@ -22,7 +22,7 @@ struct RuntimeThread {
 
   const LONG number;
   const DWORD os_id;
-  UniqueHandle wake;  // auto-reset; set on each push so the loop's wait returns
+  UniqueHandle wake;  // auto-reset; set when a push finds the queue empty
   EventQueue queue;
   std::vector<Window*> open_windows;  // oldest first; guarded by RegistryLock()
 };

@@ -84,7 +84,37 @@ TEST(EventQueueNative, ConcurrentProducersLoseNothingAndKeepEachProducersOrder) 
   for (int p = 0; p < kProducers; ++p) EXPECT_EQ(next[static_cast<std::size_t>(p)], kEventsEach);
   EXPECT_FALSE(queue.TryPop().has_value());
   EXPECT_EQ(queue.Size(), 0u);
-  EXPECT_EQ(wake.Wakes(), total) << "one wake per push";
+  // Reaching here at all shows no wake was lost: the consumer sleeps whenever it finds the
+  // queue empty. Pushes onto a queue with work do not wake.
+  EXPECT_GE(wake.Wakes(), 1u);
+  EXPECT_LE(wake.Wakes(), total);
+}
+
+TEST(EventQueueNative, WakesOnlyWhenAPushFindsTheQueueEmpty) {
+  std::size_t wakes = 0;
+  rt::EventQueue queue([&] { ++wakes; });
+  queue.Push({1, 0});
+  queue.Push({2, 0});
+  queue.Push({3, 0});
+  EXPECT_EQ(wakes, 1u);
+  ASSERT_TRUE(queue.TryPop());
+  queue.Push({4, 0});  // still not empty
+  EXPECT_EQ(wakes, 1u);
+  while (queue.TryPop()) {
+  }
+  queue.Push({5, 0});
+  EXPECT_EQ(wakes, 2u);
+  queue.Clear();
+  queue.Push({6, 0});
+  EXPECT_EQ(wakes, 3u);
+  const int window = 0;
+  while (queue.TryPop()) {
+  }
+  queue.Push({515, 0, &window});
+  EXPECT_EQ(wakes, 4u);
+  queue.RemoveFrom(&window);  // the window's own events go with it, leaving it empty
+  queue.Push({7, 0});
+  EXPECT_EQ(wakes, 5u);
 }
 
 TEST(EventQueueNative, ClearAndSizeWhileProducersPush) {
@@ -106,7 +136,8 @@ TEST(EventQueueNative, ClearAndSizeWhileProducersPush) {
     EXPECT_LE(queue.Size(), std::size_t{kProducers} * kEventsEach);
   }
   for (auto& producer : producers) producer.join();
-  EXPECT_EQ(wakes.load(), std::size_t{kProducers} * kEventsEach);
+  EXPECT_GE(wakes.load(), 1u);
+  EXPECT_LE(wakes.load(), std::size_t{kProducers} * kEventsEach);
   queue.Clear();
   EXPECT_EQ(queue.Size(), 0u);
   EXPECT_FALSE(queue.TryPop().has_value());
