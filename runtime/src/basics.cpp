@@ -1,22 +1,14 @@
-// Path test, string store, copy and the thread's error code.
+// Path test, string store and copy.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "rt/error.h"
 #include "rt/files.h"
 #include "rt/records.h"
 #include "rt/strings.h"
 
 namespace rt {
-
-namespace {
-thread_local LONG error_code = kNoError;
-}
-
-LONG ErrorCode() { return error_code; }
-void SetErrorCode(LONG code) { error_code = code; }
 
 LONG PathExists(const char* path) {
   if (path == nullptr) return 0;

@@ -1,5 +1,4 @@
-// The thread's error code, which the keyed list sets. In rt it lives beside Win32 code, so
-// the host build has its own copy of these two functions.
+// The thread's error code, which the keyed list sets. No Win32 here.
 #include "rt/error.h"
 
 namespace rt {
