@@ -1,7 +1,6 @@
 // The notifier class in-process: a real runtime window on the test thread, a temporary
 // directory, and the runtime event loop read through test::WaitForEvent.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -13,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include <tlhelp32.h>
 #include "cnotifcl.h"
 #include "event_wait.h"
 #include "rt/rt.h"
 #include "uia/files.h"
+#include "uia/process_stats.h"
 
 namespace {
 
@@ -77,25 +76,6 @@ bool JoinPumping(HANDLE thread, DWORD timeout_ms) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
-}
-
-int ProcessThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
-
-DWORD HandleCount() {
-  DWORD count = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &count);
-  return count;
 }
 
 class NotifierTest : public ::testing::Test {
@@ -244,14 +224,14 @@ TEST_F(NotifierTest, InitOnAMissingDirectoryFailsAndLeavesEverythingAsBefore) {
   InstallProbe();
   const WNDPROC before = ProcOf(hwnd_);
   const std::size_t entries = GLO::HWNDQ.Records();
-  const DWORD handles = HandleCount();
+  const DWORD handles = uia::OwnHandleCount();
 
   EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
   ExpectHoldsNothing(notifier_);
   EXPECT_EQ(ProcOf(hwnd_), before);
   EXPECT_EQ(GLO::HWNDQ.Records(), entries);
   EXPECT_FALSE(HasEntry(hwnd_));
-  EXPECT_EQ(HandleCount(), handles) << "the stop event is released on failure";
+  EXPECT_EQ(uia::OwnHandleCount(), handles) << "the stop event is released on failure";
   RemoveProbe();
 }
 
@@ -431,13 +411,17 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
 }
 
 TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
-  // One cycle first, so what the system makes once (the message, the lock) is counted out.
-  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  // One cycle of each kind first, a reported change included, so what the system makes
+  // once (the message, the lock, what a first cross-thread send needs) is counted out.
+  ASSERT_EQ(Init(dir_.path(), 0), 0);
+  uia::AppendTo(dir_.File("watched.txt"));
+  test::RunLoopFor(50ms);
   notifier_.KILL();
   EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
-  const DWORD handles = HandleCount();
-  const int threads = ProcessThreadCount();
-  ASSERT_GT(threads, 0);
+  test::DrainEvents();
+  const DWORD handles = uia::OwnHandleCount();
+  const std::size_t threads = uia::ThreadCount(GetCurrentProcessId());
+  ASSERT_GT(threads, 0u);
 
   for (int cycle = 0; cycle < 300; ++cycle) {
     ASSERT_EQ(Init(dir_.path(), cycle % 2), 0);
@@ -447,8 +431,8 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
   }
   test::DrainEvents();
-  EXPECT_EQ(HandleCount(), handles);
-  EXPECT_EQ(ProcessThreadCount(), threads);
+  EXPECT_EQ(uia::OwnHandleCount(), handles);
+  EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
   EXPECT_EQ(ProcOf(hwnd_), window_proc_);
   EXPECT_FALSE(HasEntry(hwnd_));
 }
