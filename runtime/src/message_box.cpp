@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "box_spec.h"
+#include "box_layout.h"
 #include "dialog_template.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
@@ -30,7 +30,7 @@ constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
 constexpr int kMinClientWidthAt96 = 200;
 
 struct BoxState {
-  const box::BoxSpec* spec;
+  const box::BoxLayout* layout;
   HWND owner;
 };
 
@@ -89,7 +89,7 @@ int CaptionTextWidth(HWND hwnd, const std::string& caption) {
   return size.cx;
 }
 
-detail::DialogTemplate BuildTemplate(const box::BoxSpec& spec) {
+detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout) {
   const NONCLIENTMETRICSA metrics = NonClientMetrics();
   const LOGFONTA& font = metrics.lfMessageFont;
   HDC screen = GetDC(nullptr);
@@ -99,19 +99,19 @@ detail::DialogTemplate BuildTemplate(const box::BoxSpec& spec) {
   const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
   const int points = std::max(1, MulDiv(height, 72, dpi > 0 ? dpi : 96));
 
-  detail::DialogTemplate dialog(kBoxStyle, 0, spec.caption, static_cast<WORD>(points),
+  detail::DialogTemplate dialog(kBoxStyle, 0, layout.caption, static_cast<WORD>(points),
                                 static_cast<WORD>(font.lfWeight), font.lfItalic, font.lfCharSet,
                                 font.lfFaceName);
-  if (spec.icon_id != 0) {
+  if (layout.icon_id != 0) {
     dialog.AddControl(detail::DialogTemplate::kStatic, SS_ICON, box::kIdIcon, "");
   }
   dialog.AddControl(detail::DialogTemplate::kStatic, SS_LEFT | SS_NOPREFIX, box::kIdText,
-                    spec.text);
-  for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-    DWORD style = WS_TABSTOP | (i == spec.default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+                    layout.text);
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+    DWORD style = WS_TABSTOP | (i == layout.default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     if (i == 0) style |= WS_GROUP;
-    dialog.AddControl(detail::DialogTemplate::kButton, style, spec.buttons[i].id,
-                      spec.buttons[i].label);
+    dialog.AddControl(detail::DialogTemplate::kButton, style, layout.buttons[i].id,
+                      layout.buttons[i].label);
   }
   return dialog;
 }
@@ -141,7 +141,7 @@ void MoveControl(HWND dialog, int id, int x, int y, int width, int height) {
 // left of its height, lays out icon, text and the button row, and centres the box on its
 // owner or on the screen, kept inside the work area.
 void Layout(HWND hwnd, const BoxState& state) {
-  const box::BoxSpec& spec = *state.spec;
+  const box::BoxLayout& layout = *state.layout;
   const RECT units = DialogUnits(hwnd, 7, 7, 50, 14);
   const int margin = units.left, button_width_min = units.right, button_height = units.bottom;
   const int gap = DialogUnits(hwnd, 4, 4, 0, 0).left;
@@ -154,8 +154,8 @@ void Layout(HWND hwnd, const BoxState& state) {
   if (!AdjustWindowRectEx(&frame, style, FALSE, ex_style)) FailCall("AdjustWindowRectEx");
   const int frame_width = frame.right - frame.left, frame_height = frame.bottom - frame.top;
 
-  const int icon_width = spec.icon_id != 0 ? GetSystemMetrics(SM_CXICON) : 0;
-  const int icon_height = spec.icon_id != 0 ? GetSystemMetrics(SM_CYICON) : 0;
+  const int icon_width = layout.icon_id != 0 ? GetSystemMetrics(SM_CXICON) : 0;
+  const int icon_height = layout.icon_id != 0 ? GetSystemMetrics(SM_CYICON) : 0;
   const int text_left = margin + (icon_width > 0 ? icon_width + margin : 0);
 
   // Measured with the very font the text control got from the dialog.
@@ -164,8 +164,8 @@ void Layout(HWND hwnd, const BoxState& state) {
   TEXTMETRICA text_metrics{};
   if (!GetTextMetricsA(dc.get(), &text_metrics)) FailCall("GetTextMetricsA");
   RECT text{0, 0, std::max(1, work_width * 2 / 3 - text_left - margin), 0};
-  if (DrawTextA(dc.get(), spec.text.c_str(), -1, &text, kTextFormat | DT_CALCRECT) == 0 &&
-      !spec.text.empty()) {
+  if (DrawTextA(dc.get(), layout.text.c_str(), -1, &text, kTextFormat | DT_CALCRECT) == 0 &&
+      !layout.text.empty()) {
     FailCall("DrawTextA");
   }
   const int max_text_height = std::max(1, work_height - frame_height - 3 * margin - button_height);
@@ -176,7 +176,7 @@ void Layout(HWND hwnd, const BoxState& state) {
   const int text_height = std::min<int>(text.bottom - text.top, max_text_height);
 
   int button_width = button_width_min;
-  for (const box::ButtonSpec& button : spec.buttons) {
+  for (const box::BoxButton& button : layout.buttons) {
     std::string label;
     for (char c : button.label)
       if (c != '&') label.push_back(c);
@@ -185,13 +185,13 @@ void Layout(HWND hwnd, const BoxState& state) {
       FailCall("GetTextExtentPoint32A");
     button_width = std::max<int>(button_width, size.cx + 2 * margin);
   }
-  const int count = static_cast<int>(spec.buttons.size());
+  const int count = static_cast<int>(layout.buttons.size());
   const int row_width = count * button_width + (count - 1) * gap;
 
   const int min_width = MulDiv(kMinClientWidthAt96, GetDeviceCaps(dc.get(), LOGPIXELSX), 96);
   // The title bar holds the caption and the close button, with a margin either side.
   const int caption_width =
-      CaptionTextWidth(hwnd, spec.caption) + GetSystemMetrics(SM_CXSIZE) + 2 * margin;
+      CaptionTextWidth(hwnd, layout.caption) + GetSystemMetrics(SM_CXSIZE) + 2 * margin;
   const int client_width =
       std::max({text_left + text_width + margin, 2 * margin + row_width, min_width, caption_width});
   const int body_height = std::max(icon_height, text_height);
@@ -202,7 +202,7 @@ void Layout(HWND hwnd, const BoxState& state) {
   MoveControl(hwnd, box::kIdText, text_left, text_top, text_width, text_height);
   int x = (client_width - row_width) / 2;
   const int y = margin + body_height + margin;
-  for (const box::ButtonSpec& button : spec.buttons) {
+  for (const box::BoxButton& button : layout.buttons) {
     MoveControl(hwnd, button.id, x, y, button_width, button_height);
     x += button_width + gap;
   }
@@ -224,19 +224,19 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_INITDIALOG: {
       SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
       const auto& state = *reinterpret_cast<const BoxState*>(lparam);
-      const box::BoxSpec& spec = *state.spec;
+      const box::BoxLayout& layout = *state.layout;
       Layout(hwnd, state);
-      if (spec.icon_id != 0) {
-        HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(spec.icon_id));
+      if (layout.icon_id != 0) {
+        HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(layout.icon_id));
         if (icon == nullptr) FailCall("LoadIconA");
         SendDlgItemMessageA(hwnd, box::kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
       }
-      if (!spec.has_cancel) {
+      if (!layout.has_cancel) {
         // Only a button ends the box: without Cancel the close box does nothing.
         if (HMENU menu = GetSystemMenu(hwnd, FALSE))
           EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
       }
-      const int default_id = spec.buttons[spec.default_index].id;
+      const int default_id = layout.buttons[layout.default_index].id;
       SendMessageA(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
       SetFocus(GetDlgItem(hwnd, default_id));
       return FALSE;  // focus set here
@@ -245,13 +245,13 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       const auto* state = reinterpret_cast<const BoxState*>(GetWindowLongPtrA(hwnd, DWLP_USER));
       if (state == nullptr || HIWORD(wparam) != BN_CLICKED) return FALSE;
       // Escape sends IDCANCEL, which names a shown button only when Cancel is there.
-      const LONG code = box::CodeForId(*state->spec, LOWORD(wparam));
+      const LONG code = box::CodeForId(*state->layout, LOWORD(wparam));
       if (code != 0 && !EndDialog(hwnd, code)) FailCall("EndDialog");
       return TRUE;
     }
     case WM_CLOSE: {
       const auto* state = reinterpret_cast<const BoxState*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-      if (state != nullptr && state->spec->has_cancel && !EndDialog(hwnd, BUTTON::Cancel))
+      if (state != nullptr && state->layout->has_cancel && !EndDialog(hwnd, BUTTON::Cancel))
         FailCall("EndDialog");
       return TRUE;
     }
@@ -269,9 +269,9 @@ HWND OwnerWindow() {
 
 LONG Message(std::string_view text, std::string_view caption, std::string_view icon, LONG buttons,
              LONG default_button, LONG /*style*/) {
-  const box::BoxSpec spec = box::Decode(text, caption, icon, buttons, default_button);
-  const detail::DialogTemplate dialog = BuildTemplate(spec);
-  BoxState state{&spec, OwnerWindow()};
+  const box::BoxLayout layout = box::Decode(text, caption, icon, buttons, default_button);
+  const detail::DialogTemplate dialog = BuildTemplate(layout);
+  BoxState state{&layout, OwnerWindow()};
   const INT_PTR result =
       DialogBoxIndirectParamA(GetModuleHandleA(nullptr), dialog.get(), state.owner, BoxProc,
                               reinterpret_cast<LPARAM>(&state));

@@ -1,4 +1,4 @@
-#include "box_spec.h"
+#include "box_layout.h"
 
 #include <algorithm>
 
@@ -29,26 +29,26 @@ std::string DecodeText(std::string_view text) {
   return decoded;
 }
 
-BoxSpec Decode(std::string_view text, std::string_view caption, std::string_view icon, LONG buttons,
-               LONG default_button) {
-  BoxSpec spec;
-  spec.text = DecodeText(text);
-  spec.caption = std::string(caption);
-  spec.icon_id = DecodeIcon(icon);
-  for (const ButtonSpec& button : kButtons) {
-    if ((buttons & button.code) != 0) spec.buttons.push_back(button);
+BoxLayout Decode(std::string_view text, std::string_view caption, std::string_view icon,
+                 LONG buttons, LONG default_button) {
+  BoxLayout layout;
+  layout.text = DecodeText(text);
+  layout.caption = std::string(caption);
+  layout.icon_id = DecodeIcon(icon);
+  for (const BoxButton& button : kButtons) {
+    if ((buttons & button.code) != 0) layout.buttons.push_back(button);
   }
-  if (spec.buttons.empty()) spec.buttons.push_back(kButtons[0]);
-  spec.default_index = 0;
-  for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-    if (spec.buttons[i].code == default_button) spec.default_index = i;
-    if (spec.buttons[i].id == kIdCancel) spec.has_cancel = true;
+  if (layout.buttons.empty()) layout.buttons.push_back(kButtons[0]);
+  layout.default_index = 0;
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+    if (layout.buttons[i].code == default_button) layout.default_index = i;
+    if (layout.buttons[i].id == kIdCancel) layout.has_cancel = true;
   }
-  return spec;
+  return layout;
 }
 
-LONG CodeForId(const BoxSpec& spec, int id) {
-  for (const ButtonSpec& button : spec.buttons) {
+LONG CodeForId(const BoxLayout& layout, int id) {
+  for (const BoxButton& button : layout.buttons) {
     if (button.id == id) return button.code;
   }
   return 0;

@@ -24,14 +24,14 @@ inline constexpr int kIdHelp = 9;
 inline constexpr int kIdText = 100;
 inline constexpr int kIdIcon = 101;
 
-struct ButtonSpec {
+struct BoxButton {
   LONG code;
   int id;
   std::string_view label;
 };
 
 // In the order the box shows them, left to right.
-inline constexpr std::array<ButtonSpec, 8> kButtons{{
+inline constexpr std::array<BoxButton, 8> kButtons{{
     {1, kIdOk, "OK"},
     {2, kIdYes, "&Yes"},
     {4, kIdNo, "&No"},
@@ -42,13 +42,13 @@ inline constexpr std::array<ButtonSpec, 8> kButtons{{
     {128, kIdHelp, "&Help"},
 }};
 
-struct BoxSpec {
-  std::string text;                 // "|" already turned into "\n"
-  std::string caption;              // may be empty
-  int icon_id = 0;                  // system icon id for LoadIcon; 0: no icon
-  std::vector<ButtonSpec> buttons;  // never empty
-  std::size_t default_index = 0;    // into buttons
-  bool has_cancel = false;          // Escape and the close box end the box only then
+struct BoxLayout {
+  std::string text;                // "|" already turned into "\n"
+  std::string caption;             // may be empty
+  int icon_id = 0;                 // system icon id for LoadIcon; 0: no icon
+  std::vector<BoxButton> buttons;  // never empty
+  std::size_t default_index = 0;   // into buttons
+  bool has_cancel = false;         // Escape and the close box end the box only then
 };
 
 // The system icon id an icon string names, or 0 when it does not decode exactly.
@@ -57,10 +57,10 @@ int DecodeIcon(std::string_view icon);
 // Text with each "|" replaced by a line break.
 std::string DecodeText(std::string_view text);
 
-BoxSpec Decode(std::string_view text, std::string_view caption, std::string_view icon, LONG buttons,
-               LONG default_button);
+BoxLayout Decode(std::string_view text, std::string_view caption, std::string_view icon,
+                 LONG buttons, LONG default_button);
 
 // The code of the shown button with dialog id id; 0 when no shown button has that id.
-LONG CodeForId(const BoxSpec& spec, int id);
+LONG CodeForId(const BoxLayout& layout, int id);
 
 }  // namespace rt::box

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "box_spec.h"
+#include "box_layout.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct IconCase {
   int id;
 };
 
-TEST(BoxSpecNative, IconStringsDecodeOnlyWhenExact) {
+TEST(BoxLayoutNative, IconStringsDecodeOnlyWhenExact) {
   const IconCase cases[] = {
       {""sv, 0},
       {"\xFF"sv, 0},
@@ -39,7 +39,7 @@ TEST(BoxSpecNative, IconStringsDecodeOnlyWhenExact) {
   }
 }
 
-TEST(BoxSpecNative, BarsBecomeLineBreaks) {
+TEST(BoxLayoutNative, BarsBecomeLineBreaks) {
   EXPECT_EQ(rt::box::DecodeText(""), "");
   EXPECT_EQ(rt::box::DecodeText("|"), "\n");
   EXPECT_EQ(rt::box::DecodeText("a||b|"), "a\n\nb\n");
@@ -57,7 +57,7 @@ struct ButtonsCase {
   bool has_cancel;
 };
 
-TEST(BoxSpecNative, ButtonMasksAndDefaults) {
+TEST(BoxLayoutNative, ButtonMasksAndDefaults) {
   const ButtonsCase cases[] = {
       {0, 0, {"OK"}, 0, false},
       {256, 0, {"OK"}, 0, false},  // no known bit
@@ -71,25 +71,25 @@ TEST(BoxSpecNative, ButtonMasksAndDefaults) {
       {1, -1, {"OK"}, 0, false},
   };
   for (const ButtonsCase& c : cases) {
-    const rt::box::BoxSpec spec = rt::box::Decode("t", "c", "", c.mask, c.default_button);
+    const rt::box::BoxLayout layout = rt::box::Decode("t", "c", "", c.mask, c.default_button);
     std::vector<std::string_view> labels;
-    for (const auto& button : spec.buttons) labels.push_back(button.label);
+    for (const auto& button : layout.buttons) labels.push_back(button.label);
     EXPECT_EQ(labels, c.labels) << "mask " << c.mask;
-    EXPECT_EQ(spec.default_index, c.default_index) << "mask " << c.mask;
-    EXPECT_LT(spec.default_index, spec.buttons.size());
-    EXPECT_EQ(spec.has_cancel, c.has_cancel) << "mask " << c.mask;
+    EXPECT_EQ(layout.default_index, c.default_index) << "mask " << c.mask;
+    EXPECT_LT(layout.default_index, layout.buttons.size());
+    EXPECT_EQ(layout.has_cancel, c.has_cancel) << "mask " << c.mask;
   }
 }
 
-TEST(BoxSpecNative, ButtonIdsMapBackToCodesOfShownButtonsOnly) {
-  const rt::box::BoxSpec spec = rt::box::Decode("", "", "", 2 + 4, 0);
-  EXPECT_EQ(rt::box::CodeForId(spec, rt::box::kIdYes), 2);
-  EXPECT_EQ(rt::box::CodeForId(spec, rt::box::kIdNo), 4);
-  EXPECT_EQ(rt::box::CodeForId(spec, rt::box::kIdOk), 0);
-  EXPECT_EQ(rt::box::CodeForId(spec, rt::box::kIdCancel), 0);
-  EXPECT_EQ(rt::box::CodeForId(spec, -1), 0);
-  EXPECT_TRUE(spec.caption.empty());
-  EXPECT_EQ(spec.icon_id, 0);
+TEST(BoxLayoutNative, ButtonIdsMapBackToCodesOfShownButtonsOnly) {
+  const rt::box::BoxLayout layout = rt::box::Decode("", "", "", 2 + 4, 0);
+  EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdYes), 2);
+  EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdNo), 4);
+  EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdOk), 0);
+  EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdCancel), 0);
+  EXPECT_EQ(rt::box::CodeForId(layout, -1), 0);
+  EXPECT_TRUE(layout.caption.empty());
+  EXPECT_EQ(layout.icon_id, 0);
 }
 
 }  // namespace
