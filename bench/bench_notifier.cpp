@@ -141,15 +141,16 @@ void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
                     "the keyed list) and CallWindowProcA"});
   g_rows.push_back({"SendMessageA, registered message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(changed), "saved procedure called directly", reference,
-                    "rt::Post sets the runtime thread's wake event each time: SetEvent is a "
-                    "wineserver round trip, which outweighs everything else (see the notes)"});
+                    "as the plain message, plus rt::Post: a push onto the thread's queue, "
+                    "which wakes the thread (SetEvent, a wineserver round trip) only when the "
+                    "queue was empty; here it never is, as in a storm of changes"});
   g_notes.push_back("With " + windows_text + " hooked (medians): SendMessageA of the plain " +
                     "message to a window that is not hooked, user32's dispatch alone, " +
                     bench::FormatNumber(bench::Summarize(plain_unhooked).median) +
                     " ns; of the registered message's extra, rt::Post alone " +
                     bench::FormatNumber(bench::Summarize(post).median) +
-                    " ns, of which SetEvent alone " +
-                    bench::FormatNumber(bench::Summarize(set_event).median) + " ns.");
+                    " ns (a SetEvent, which a post to an empty queue adds, alone " +
+                    bench::FormatNumber(bench::Summarize(set_event).median) + " ns).");
 }
 
 struct Entry {
