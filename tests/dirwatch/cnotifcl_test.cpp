@@ -411,8 +411,15 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
 }
 
 TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
-  // One cycle of each kind first, a reported change included, so what the system makes
-  // once (the message, the lock, what a first cross-thread send needs) is counted out.
+  // Every kind of cycle the loop below makes runs once first, so what the system and the
+  // test's helpers make once (the message, the lock, a first send across threads, a first
+  // re-arm, the loop helpers' thread) is counted out.
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  for (int change = 0; change < 2; ++change) {
+    uia::AppendTo(dir_.File("watched.txt"));
+    ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "warm-up change " << change;
+  }
+  notifier_.KILL();
   ASSERT_EQ(Init(dir_.path(), 0), 0);
   uia::AppendTo(dir_.File("watched.txt"));
   test::RunLoopFor(50ms);
@@ -431,7 +438,11 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
   }
   test::DrainEvents();
-  EXPECT_EQ(uia::OwnHandleCount(), handles);
+  // A lock makes its wait event the first time two threads contend for it (the loop helpers'
+  // posts meet the runtime's locks), which may happen late in the run; a leak would show
+  // once per cycle, hundreds of handles.
+  constexpr DWORD kLazyLockEvents = 3;
+  EXPECT_LE(uia::OwnHandleCount(), handles + kLazyLockEvents);
   EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
   EXPECT_EQ(ProcOf(hwnd_), window_proc_);
   EXPECT_FALSE(HasEntry(hwnd_));
