@@ -1,0 +1,213 @@
+// Storms of size changes. First dirwatch.exe: one "FileChanged" box stays open while a writer
+// appends without pause for a few seconds; then the window is told to close (WM_CLOSE) and
+// the boxes that still come are closed as fast as a program can, until dirwatch ends: how many
+// events the storm queued, how many boxes followed Close, how long the exit took. Then KILL of
+// a notifier in this process while a writer appends without pause to the watched directory:
+// the time of each KILL. Figures, no reference: what matters is the bound, not a ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/clock.h"
+#include "bench/process.h"
+#include "bench/stats.h"
+#include "bench/windows.h"
+#include "cnotifcl.h"
+#include "rt/rt.h"
+
+namespace {
+
+constexpr char kWatchedDir[] = "c:\\mydownloads";
+constexpr double kShowTimeoutMs = 10000.0;
+constexpr rt::LONG kChangedEvent = 2184;
+
+bench::UniqueHandle OpenForAppend(const std::string& file) {
+  bench::UniqueHandle handle(CreateFileA(file.c_str(), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) bench::Fail("cannot open " + file);
+  return handle;
+}
+
+bool Append(HANDLE file) {
+  static constexpr char kLine[] = "x\r\n";
+  DWORD written = 0;
+  return WriteFile(file, kLine, sizeof kLine - 1, &written, nullptr) != 0;
+}
+
+// Appends without pause until stopped; counts the appends.
+class Writer {
+ public:
+  explicit Writer(const std::string& file)
+      : file_(OpenForAppend(file)), thread_([this] {
+          while (!stop_.load()) {
+            if (Append(file_.get())) appends_.fetch_add(1);
+          }
+        }) {}
+  ~Writer() { Stop(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  long Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    return appends_.load();
+  }
+
+ private:
+  bench::UniqueHandle file_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> appends_{0};
+  std::thread thread_;
+};
+
+HWND WaitForBox(DWORD pid, double timeout_ms) {
+  return bench::WaitFor([&] { return bench::FindShown(pid, "FileChanged"); }, timeout_ms);
+}
+
+void MeasureStorm(int storm_seconds, int limit_seconds) {
+  CreateDirectoryA(kWatchedDir, nullptr);
+  const std::string file = std::string(kWatchedDir) + "\\bench-storm.txt";
+  bench::Child dirwatch("dirwatch.exe");
+  HWND window = bench::WaitFor([&] { return bench::FindShown(dirwatch.pid(), "File Change Window"); },
+                               kShowTimeoutMs);
+  if (window == nullptr) bench::Fail("dirwatch's window did not open");
+  Sleep(500);  // past its start and watching
+
+  bench::UniqueHandle first(OpenForAppend(file));
+  Append(first.get());
+  if (WaitForBox(dirwatch.pid(), kShowTimeoutMs) == nullptr) bench::Fail("no first box");
+
+  long appends = 0;
+  {
+    Writer writer(file);
+    Sleep(static_cast<DWORD>(storm_seconds) * 1000);
+    appends = writer.Stop();
+  }
+  Sleep(500);  // the last reports reach the window
+
+  // The open box, then whatever was queued before the close: each one box.
+  const double closed_at = bench::NowMicros();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  long boxes = 0;
+  bool ended = false;
+  const double limit = closed_at + limit_seconds * 1e6;
+  while (bench::NowMicros() < limit) {
+    if (dirwatch.WaitExit(0)) {
+      ended = true;
+      break;
+    }
+    HWND box = WaitForBox(dirwatch.pid(), 200.0);
+    if (box == nullptr) continue;
+    if (!bench::PressButton(box, "OK") || !bench::WaitGone(box, kShowTimeoutMs)) {
+      bench::Fail("a FileChanged box would not close");
+    }
+    ++boxes;
+  }
+  if (!ended) ended = dirwatch.WaitExit(5000);
+  const double exit_ms = (bench::NowMicros() - closed_at) / 1000.0;
+
+  std::printf("### dirwatch: a %d s storm of appends with one \"FileChanged\" box open, then "
+              "WM_CLOSE\n\n",
+              storm_seconds);
+  std::printf("| Measure | Value |\n|---|---:|\n");
+  std::printf("| appends during the storm | %ld |\n", appends);
+  std::printf("| events queued during the storm (boxes after the open one) | %s%ld |\n",
+              ended ? "" : "at least ", boxes > 0 ? boxes - 1 : 0);
+  std::printf("| boxes after WM_CLOSE, the open one included | %s%ld |\n", ended ? "" : "at least ",
+              boxes);
+  if (ended) {
+    std::printf("| WM_CLOSE to exit, boxes closed by a program | %.0f ms |\n\n", exit_ms);
+  } else {
+    std::printf("| WM_CLOSE to exit, boxes closed by a program | not ended after %d s |\n\n",
+                limit_seconds);
+  }
+  std::printf("- A person closing a box a second takes a second per box.\n\n");
+  dirwatch.Kill();
+  DeleteFileA(file.c_str());
+}
+
+// Handles what reaches this thread for about ms: sent messages (the wait thread's) and the
+// runtime events SUBCLASSPROC posts, which are dropped.
+void RunWindowThreadFor(double ms) {
+  const double until = bench::NowMicros() + ms * 1000.0;
+  while (bench::NowMicros() < until) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(0);
+  }
+}
+
+void DrainEvents() {
+  constexpr rt::LONG kMarker = 0x40000001;
+  rt::Post(kMarker);
+  rt::LoopStart();
+  do {
+    if (rt::Event() == kMarker) return;
+  } while (rt::EndPass(0) == 0);
+}
+
+void MeasureKill(int rounds) {
+  char temp[MAX_PATH];
+  if (GetTempPathA(sizeof temp, temp) == 0) bench::Fail("GetTempPathA");
+  const std::string dir = std::string(temp) + "bench-kill-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string file = dir + "\\growing.txt";
+
+  rt::Window* window = nullptr;
+  rt::BindWindow(&window, "BENCHWINDOW", "$WINDOW", 0);
+  rt::Open(window);
+  CNOTIFCLTYPE notifier;
+  rt::Clear(notifier);
+  cnotifcl::Link(notifier);
+
+  std::vector<double> kill_ms;
+  {
+    Writer writer(file);
+    for (int round = 0; round < rounds; ++round) {
+      if (notifier.INIT(rt::ThreadNumber(), kChangedEvent, dir.c_str(), FILE_NOTIFY_CHANGE_SIZE, 0,
+                        1) != 0) {
+        bench::Fail("INIT failed");
+      }
+      RunWindowThreadFor(5.0);  // the wait thread is in its round trips
+      const double start = bench::NowMicros();
+      rt::SetTarget(nullptr, 0);
+      notifier.KILL();
+      kill_ms.push_back((bench::NowMicros() - start) / 1000.0);
+      DrainEvents();
+    }
+    writer.Stop();
+  }
+  rt::ReleaseWindow(&window);
+  DeleteFileA(file.c_str());
+  RemoveDirectoryA(dir.c_str());
+
+  const bench::Summary summary = bench::Summarize(kill_ms);
+  const double worst = *std::max_element(kill_ms.begin(), kill_ms.end());
+  std::printf("### Notifier: KILL while a writer appends without pause\n\n");
+  std::printf("| Measure | Runs | Median | p90 | Worst |\n|---|---:|---:|---:|---:|\n");
+  std::printf("| KILL, INIT'ed 5 ms before | %zu | %.2f ms | %.2f ms | %.2f ms |\n\n", summary.count,
+              summary.median, summary.p90, worst);
+}
+
+void BenchBody() {
+  rt::ProgramEntry();
+  const int storm_seconds = __argc > 1 ? std::max(1, std::atoi(__argv[1])) : 2;
+  const int kills = __argc > 2 ? std::max(1, std::atoi(__argv[2])) : 200;
+  const int limit_seconds = __argc > 3 ? std::max(1, std::atoi(__argv[3])) : 60;
+  MeasureStorm(storm_seconds, limit_seconds);
+  MeasureKill(kills);
+}
+
+}  // namespace
+
+// Arguments: storm seconds (2), KILL rounds (200), seconds to close boxes for at most (60).
+int main() {
+  static constexpr rt::ModuleRoutine kModules[] = {cnotifcl::ModuleRoutine};
+  return rt::Run(kModules, BenchBody);
+}
