@@ -1,8 +1,10 @@
 // Thread numbers and posting. A thread's number is taken the first time it asks and given
 // back when the thread ends, so a later thread may get it again.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "rt/error.h"
 #include "rt/threads.h"
 #include "runtime_thread.h"
 #include "window_impl.h"
@@ -40,9 +42,11 @@ RuntimeThread::RuntimeThread(LONG thread_number, DWORD os_thread_id)
     : number(thread_number),
       os_id(os_thread_id),
       wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
-      queue([this] {
-        if (!SetEvent(wake.get())) FailCall("SetEvent");
-      }) {
+      queue(
+          [this] {
+            if (!SetEvent(wake.get())) FailCall("SetEvent");
+          },
+          static_cast<std::size_t>(kMaxWaitingEvents)) {
   if (!wake) FailCall("CreateEventA");
 }
 
@@ -97,12 +101,33 @@ LONG ThreadNumber() {
   return thread != nullptr ? thread->number : 0;
 }
 
+namespace {
+
+std::shared_ptr<detail::RuntimeThread> PostTarget(LONG thread) {
+  auto target = detail::FindThread(thread == 0 ? ThreadNumber() : thread);
+  if (!target) SetErrorCode(kNoSuchThread);
+  return target;
+}
+
+bool Reported(PushResult result) {
+  SetErrorCode(result == PushResult::kFull ? kQueueFull : kNoError);
+  return result != PushResult::kFull;
+}
+
+}  // namespace
+
 bool Post(LONG event, LONG control, LONG thread, LONG /*last*/) {
-  const LONG number = thread == 0 ? ThreadNumber() : thread;
-  const auto target = detail::FindThread(number);
+  const auto target = PostTarget(thread);
+  return target && Reported(target->queue.Push({event, control}));
+}
+
+bool PostUnlessWaiting(LONG event, LONG control, LONG thread, HandleValue window, LONG enough) {
+  const auto target = PostTarget(thread);
   if (!target) return false;
-  target->queue.Push({event, control});
-  return true;
+  QueuedEvent queued{event, control};
+  queued.fold_key = window;
+  return Reported(
+      target->queue.PushUnlessWaiting(queued, static_cast<std::size_t>(std::max<LONG>(enough, 1))));
 }
 
 }  // namespace rt

@@ -89,8 +89,16 @@ void CentreOnWorkArea(HWND hwnd) {
     FailCall("SetWindowPos");
 }
 
+// A window's own events fold, so a flood of its messages (WM_CLOSE or WM_COMMAND posted by
+// another program, say) cannot grow the queue: a second CloseWindow or CloseDown waiting
+// says nothing the first does not, and presses of one button beyond a person's quick
+// presses add nothing the loop has not yet to read. So they are never refused for room.
+constexpr std::size_t kWaitingPresses = 10;
+
 void Deliver(Window* window, LONG event, LONG control) {
-  if (window != nullptr && window->owner) window->owner->queue.Push({event, control, window});
+  if (window == nullptr || !window->owner) return;
+  const std::size_t enough = event == EVENT::Accepted ? kWaitingPresses : 1;
+  window->owner->queue.PushOwnUnlessWaiting({event, control, window}, enough);
 }
 
 bool IsPushButton(HWND control) {
@@ -235,7 +243,7 @@ void Open(Window* window) {
   }
   CentreOnWorkArea(hwnd);
   ShowWindow(hwnd, SW_SHOW);
-  thread.queue.Push({EVENT::OpenWindow, 0, window});
+  thread.queue.PushOwnUnlessWaiting({EVENT::OpenWindow, 0, window}, 1);
 }
 
 void Close(Window* window) {

@@ -1,9 +1,11 @@
 // The event queue under concurrent producers and one consumer, as rt uses it: any thread
 // posts, the owning thread takes the events out after each wake.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,7 +51,10 @@ TEST(EventQueueNative, ConcurrentProducersLoseNothingAndKeepEachProducersOrder) 
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&, p] {
       while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < kEventsEach; ++i) queue.Push({i, p});
+      // A full queue refuses; the producer tries again once the consumer has made room.
+      for (int i = 0; i < kEventsEach; ++i) {
+        while (queue.Push({i, p}) == rt::PushResult::kFull) std::this_thread::yield();
+      }
     });
   }
 
@@ -141,6 +146,131 @@ TEST(EventQueueNative, ClearAndSizeWhileProducersPush) {
   queue.Clear();
   EXPECT_EQ(queue.Size(), 0u);
   EXPECT_FALSE(queue.TryPop().has_value());
+}
+
+TEST(EventQueueNative, PastItsCapacityAPushIsRefusedAndWhatIsQueuedStays) {
+  rt::EventQueue queue({}, 3);
+  for (rt::LONG event = 1; event <= 3; ++event)
+    EXPECT_EQ(queue.Push({event, 0}), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.Push({4, 0}), rt::PushResult::kFull);
+  EXPECT_EQ(queue.PushUnlessWaiting({5, 0}, 10), rt::PushResult::kFull);
+  EXPECT_EQ(queue.Size(), 3u);
+  ASSERT_EQ(queue.TryPop()->event, 1);
+  EXPECT_EQ(queue.Push({6, 0}), rt::PushResult::kQueued) << "room again after a pop";
+  // A window's own events fold to a few, so they are taken even when the queue is full.
+  const int window = 0;
+  EXPECT_EQ(queue.PushOwnUnlessWaiting({513, 0, &window}, 1), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushOwnUnlessWaiting({513, 0, &window}, 1), rt::PushResult::kFolded);
+  std::vector<rt::LONG> order;
+  while (auto event = queue.TryPop()) order.push_back(event->event);
+  EXPECT_EQ(order, (std::vector<rt::LONG>{2, 3, 6, 513}));
+  EXPECT_EQ(rt::EventQueue({}).capacity(), 10000u);
+}
+
+// Folding pushes: how many of one kind may wait, and what counts as the same kind.
+struct FoldCase {
+  const char* name;
+  std::size_t enough;
+  std::vector<rt::QueuedEvent> pushes;  // all through PushUnlessWaiting
+  std::size_t queued;
+};
+
+class EventQueueFolding : public ::testing::TestWithParam<FoldCase> {};
+
+int window_a = 0, window_b = 0;  // two windows: only their addresses count
+
+TEST_P(EventQueueFolding, AddsOnlyUntilEnoughOfTheKindWait) {
+  const FoldCase& c = GetParam();
+  rt::EventQueue queue({});
+  std::size_t queued = 0;
+  for (const rt::QueuedEvent& event : c.pushes) {
+    const rt::PushResult result = queue.PushUnlessWaiting(event, c.enough);
+    EXPECT_NE(result, rt::PushResult::kFull);
+    if (result == rt::PushResult::kQueued) ++queued;
+  }
+  EXPECT_EQ(queued, c.queued);
+  EXPECT_EQ(queue.Size(), c.queued);
+}
+
+rt::QueuedEvent Report(rt::LONG event, std::intptr_t key, rt::LONG control = 0) {
+  rt::QueuedEvent queued{event, control};
+  queued.fold_key = key;
+  return queued;
+}
+
+std::vector<rt::QueuedEvent> Times(int count, rt::QueuedEvent event) {
+  return std::vector<rt::QueuedEvent>(static_cast<std::size_t>(count), event);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EventQueueFolding,
+    ::testing::Values(
+        FoldCase{"FewerThanEnoughAllQueue", 10, Times(3, Report(2184, 1)), 3},
+        FoldCase{"AStormFoldsToEnough", 10, Times(5000, Report(2184, 1)), 10},
+        FoldCase{"EnoughOne", 1, Times(4, Report(2184, 1)), 1},
+        FoldCase{"EachKeyHasItsOwn",
+                 2,
+                 {Report(2184, 1), Report(2184, 2), Report(2184, 1), Report(2184, 2),
+                  Report(2184, 1), Report(2184, 2)},
+                 4},
+        FoldCase{"EachEventCodeHasItsOwn",
+                 1,
+                 {Report(2184, 1), Report(2185, 1), Report(2184, 1), Report(2185, 1)},
+                 2},
+        FoldCase{"EachControlHasItsOwn", 1, {Report(1, 0, 7), Report(1, 0, 8), Report(1, 0, 7)}, 2},
+        FoldCase{"EachWindowHasItsOwn",
+                 1,
+                 {{513, 0, &window_a}, {513, 0, &window_b}, {513, 0, &window_a}},
+                 2}),
+    [](const ::testing::TestParamInfo<FoldCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(EventQueueNative, AFoldedKindTakesMoreOnceItsEventsAreRead) {
+  rt::EventQueue queue({});
+  const rt::QueuedEvent report = Report(2184, 1);
+  for (int i = 0; i < 3; ++i) queue.PushUnlessWaiting(report, 2);
+  queue.Push({2184, 0});  // a plain post is not counted with the folding ones
+  queue.Push({2184, 0});
+  ASSERT_EQ(queue.Size(), 4u);
+  ASSERT_TRUE(queue.TryPop());
+  EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kFolded);
+  queue.Clear();
+  EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kFolded);
+
+  // A closed window's own events go, and so does their count.
+  const int window = 0;
+  queue.PushOwnUnlessWaiting({513, 0, &window}, 1);
+  EXPECT_EQ(queue.PushOwnUnlessWaiting({513, 0, &window}, 1), rt::PushResult::kFolded);
+  queue.RemoveFrom(&window);
+  EXPECT_EQ(queue.PushOwnUnlessWaiting({513, 0, &window}, 1), rt::PushResult::kQueued);
+}
+
+TEST(EventQueueNative, FoldingProducersNeverLetMoreThanEnoughWait) {
+  constexpr int kProducers = 4;
+  constexpr int kReportsEach = 20000;
+  constexpr std::size_t kEnough = 10;
+  rt::EventQueue queue({});
+  std::atomic<int> done{0};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&] {
+      for (int i = 0; i < kReportsEach; ++i) queue.PushUnlessWaiting(Report(2184, 1), kEnough);
+      ++done;
+    });
+  }
+  std::size_t most = 0, taken = 0;
+  while (done.load() < kProducers) {
+    most = std::max(most, queue.Size());
+    if (queue.TryPop()) ++taken;
+  }
+  for (auto& producer : producers) producer.join();
+  most = std::max(most, queue.Size());
+  EXPECT_LE(most, kEnough);
+  EXPECT_LE(taken + queue.Size(), std::size_t{kProducers} * kReportsEach);
 }
 
 TEST(EventQueueNative, WithoutWakeCallbackPushStillQueues) {

@@ -7,6 +7,8 @@ namespace rt {
 inline constexpr LONG kNoError = 0;
 inline constexpr LONG kRecordNotFound = 35;
 inline constexpr LONG kNoCurrentRecord = 33;
+inline constexpr LONG kNoSuchThread = 90;  // a post to a number that is no runtime thread
+inline constexpr LONG kQueueFull = 91;     // a post to a thread whose queue is full
 
 LONG ErrorCode();
 void SetErrorCode(LONG code);
