@@ -1,9 +1,12 @@
 // Runtime thread numbers and posting between threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "rt/error.h"
 #include "rt/events.h"
 #include "rt/threads.h"
 #include "window_fixture.h"
@@ -84,6 +87,58 @@ TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
   worker.join();
   const Seen expected{{2184, 3}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected) << "queued before the window opened, so before OpenWindow";
+}
+
+TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
+  rt::LONG worker_number = 0;
+  std::atomic<bool> posted{false};
+  Seen seen;
+  std::thread worker([&] {
+    worker_number = rt::ThreadNumber();
+    while (!posted) std::this_thread::yield();
+    OpenWindow window;
+    // WM_CLOSE into a full queue: the window's own close still gets through, once.
+    for (int i = 0; i < 3; ++i) SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+    seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
+  });
+  while (worker_number == 0) std::this_thread::yield();
+  int queued = 0;
+  for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
+    if (rt::Post(2184, i, worker_number)) ++queued;
+  }
+  EXPECT_EQ(queued, rt::kMaxWaitingEvents);
+  EXPECT_EQ(rt::ErrorCode(), rt::kNoError);
+  EXPECT_FALSE(rt::Post(2184, -1, worker_number));
+  EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
+  EXPECT_FALSE(rt::PostUnlessWaiting(2185, 0, worker_number, 1, 10));
+  EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
+  EXPECT_FALSE(rt::Post(2184, 0, 65));
+  EXPECT_EQ(rt::ErrorCode(), rt::kNoSuchThread);
+  posted = true;
+  worker.join();
+
+  ASSERT_EQ(seen.size(), std::size_t(rt::kMaxWaitingEvents) + 2);
+  bool in_order = true;
+  for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
+    in_order = in_order && seen[std::size_t(i)] == std::pair<rt::LONG, rt::LONG>{2184, i};
+  }
+  EXPECT_TRUE(in_order) << "every queued post, in order";
+  EXPECT_EQ(seen[std::size_t(rt::kMaxWaitingEvents)].first, rt::EVENT::OpenWindow);
+  EXPECT_EQ(seen.back().first, rt::EVENT::CloseWindow);
+}
+
+TEST(Threads, PostUnlessWaitingFoldsPerWindowUntilTheEventsAreRead) {
+  OpenWindow window;
+  for (int report = 0; report < 50; ++report) {
+    EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 11, 3));
+    EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 22, 3));
+  }
+  EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 33, 0)) << "enough below 1 counts as 1";
+  EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 33, 0));
+  rt::Post(rt::EVENT::CloseWindow);
+  const Seen seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<rt::LONG, rt::LONG>{2184, 0}),
+            3 + 3 + 1);
 }
 
 }  // namespace
