@@ -1,6 +1,11 @@
 #include "cnotifcl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace GLO {
@@ -45,6 +50,27 @@ void JoinServicingSentMessages(HANDLE thread) {
   }
 }
 
+// The system names a registered message by at most 255 characters. A longer path is named
+// by its first characters, a '|' (which no path holds, so no shorter path's own name can be
+// the same) and a hash of the whole text: the same path gives the same message in every
+// process. The hash ignores ASCII case, as the system's names do.
+UINT RegisterPathMessage(const char* path) {
+  constexpr std::size_t kMaxName = 255;
+  const std::size_t length = std::strlen(path);
+  if (length <= kMaxName) return RegisterWindowMessageA(path);
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (std::size_t i = 0; i < length; ++i) {
+    hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(path[i])));
+    hash *= 1099511628211ull;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  std::string name(path, kMaxName - 1 - 16);
+  name += '|';
+  name += digits;
+  return RegisterWindowMessageA(name.c_str());
+}
+
 }  // namespace
 
 ListLock::ListLock() { EnterCriticalSection(&Lock().section); }
@@ -86,11 +112,19 @@ rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* P
   };
 
   rt::Clear(*this);
-  WAITSTRUCT.WMSG = static_cast<rt::LONG>(RegisterWindowMessageA(PTARGETDIR));
+  // Message 0 is WM_NULL, which the system and tools send to any window to see it answer.
+  WAITSTRUCT.WMSG = static_cast<rt::LONG>(cnotifcl::RegisterPathMessage(PTARGETDIR));
+  if (WAITSTRUCT.WMSG == 0) return fail();
   rt::SetTarget(nullptr, PCWTHREAD);
   WAITSTRUCT.HWND = reinterpret_cast<::HWND>(rt::GetProperty(rt::PROP::Handle));
   WAITSTRUCT.AUTORESET = PAUTORESET;
   const auto SAVEDPROC = reinterpret_cast<WNDPROC>(rt::GetProperty(rt::PROP::WndProc));
+  if (WAITSTRUCT.HWND == nullptr || SAVEDPROC == nullptr) {
+    // No window to hook, or none whose messages could go on: touch neither list nor window.
+    rt::SetTarget(nullptr, 0);
+    WAITSTRUCT.HWND = nullptr;
+    return fail();
+  }
 
   {
     cnotifcl::ListLock lock;
@@ -123,19 +157,17 @@ rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* P
 
 void CNOTIFCLTYPE::KILL() {
   if (WAITSTRUCT.HWND != nullptr) {
-    {
-      cnotifcl::ListLock lock;
-      STOPHWNDQ = 1;
-      GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
-      GLO::HWNDQ.Get();
-      if (rt::ErrorCode() == 0) {
-        rt::SetProperty(rt::PROP::WndProc, 0,
-                        reinterpret_cast<rt::HandleValue>(GLO::HWNDQ.buffer.SAVEDPROC));
-        GLO::HWNDQ.DeleteCurrent();
-      }
-      STOPHWNDQ = 0;
+    cnotifcl::ListLock lock;
+    STOPHWNDQ = 1;
+    GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
+    GLO::HWNDQ.Get();
+    if (rt::ErrorCode() == 0) {
+      // On the hooked window itself: the caller's current target may be another window.
+      SetWindowLongPtrA(WAITSTRUCT.HWND, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(GLO::HWNDQ.buffer.SAVEDPROC));
+      GLO::HWNDQ.DeleteCurrent();
     }
-    WAITSTRUCT.HWND = nullptr;
+    STOPHWNDQ = 0;
   }
 
   if (THREADHANDLE != nullptr && WAITSTRUCT.HEVENT != nullptr) {
@@ -147,9 +179,14 @@ void CNOTIFCLTYPE::KILL() {
     THREADHANDLE = nullptr;
     WAITSTRUCT.HEVENT = nullptr;
   }
+  // Only now: a wait thread that has just started may still be copying the group.
+  WAITSTRUCT.HWND = nullptr;
 
   if (WAITSTRUCT.NOTIFHANDLE != nullptr) {
-    FindCloseChangeNotification(WAITSTRUCT.NOTIFHANDLE);
+    // A failed open left INVALID_HANDLE_VALUE, which is no notification to close.
+    if (WAITSTRUCT.NOTIFHANDLE != INVALID_HANDLE_VALUE) {
+      FindCloseChangeNotification(WAITSTRUCT.NOTIFHANDLE);
+    }
     WAITSTRUCT.NOTIFHANDLE = nullptr;
   }
 }
@@ -161,6 +198,9 @@ DWORD WINAPI CNOTIFCLTYPE::WAITPROC(LPVOID LPWAITSTRUCT) {
 
   // The first two fields are the wait array: index 0 the notification, 1 the stop event.
   while (WaitForMultipleObjects(2, &LOC_WAITSTRUCT.NOTIFHANDLE, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    // The wait reports the lowest signalled index, and a writer that never pauses keeps the
+    // notification signalled: a stop set meanwhile is honoured before anything is sent.
+    if (WaitForSingleObject(LOC_WAITSTRUCT.HEVENT, 0) != WAIT_TIMEOUT) break;
     SendMessageA(LOC_WAITSTRUCT.HWND, static_cast<UINT>(LOC_WAITSTRUCT.WMSG), 0, 0);
     if (LOC_WAITSTRUCT.AUTORESET == 0) break;
     // A re-arm that fails would leave the notification signalled: end as after one report.
@@ -181,7 +221,10 @@ LRESULT CALLBACK CNOTIFCLTYPE::SUBCLASSPROC(::HWND hwnd, UINT wmsg, WPARAM wpara
     SAVEGRP = GLO::HWNDQ.buffer;
   }
   if (static_cast<rt::LONG>(wmsg) == SAVEGRP.WMSG) {
-    rt::Post(SAVEGRP.CWEVENT, 0, SAVEGRP.CWTHREAD, 0);
+    // A storm of changes folds into the events already waiting for this window, so Close
+    // still comes after a few boxes.
+    rt::PostUnlessWaiting(SAVEGRP.CWEVENT, 0, SAVEGRP.CWTHREAD,
+                          reinterpret_cast<rt::HandleValue>(hwnd), cnotifcl::kWaitingChanges);
   }
   return CallWindowProcA(SAVEGRP.SAVEDPROC, hwnd, wmsg, wparam, lparam);
 }

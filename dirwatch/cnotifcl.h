@@ -42,8 +42,8 @@ class CNOTIFCLTYPE {
     return INIT(PCWTHREAD, PCWEVENT, PTARGETDIR.text, PNOTIFTYPE, PWATCHSUBTREE, PAUTORESET);
   }
 
-  // Stops watching and releases what the instance holds; the hooked window must be the
-  // caller's current target. On an instance that holds nothing it does nothing.
+  // Stops watching and releases what the instance holds, putting the hooked window's own
+  // procedure back. On an instance that holds nothing it does nothing.
   void KILL();
 
   // The wait thread; LPWAITSTRUCT is the address of an instance's WAITSTRUCT.
@@ -71,6 +71,12 @@ extern rt::KeyedList<HWNDQ_RECORD, &HWNDQ_RECORD::HWND> HWNDQ;
 extern rt::BYTE STOPHWNDQ;
 
 namespace cnotifcl {
+
+// Change events that may wait unread for one hooked window; a report beyond them folds into
+// the last one. The system already folds every change made before the wait thread re-arms,
+// so no kind of change is lost: a box still follows. Ten keeps a box for each of a few quick
+// changes and bounds a storm to ten boxes after the one open.
+inline constexpr rt::LONG kWaitingChanges = 10;
 
 // The module routine: flag 0 at start does nothing; non-zero at close-down frees
 // GLO::HWNDQ. It restores no procedure and stops no thread.

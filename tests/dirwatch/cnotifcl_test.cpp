@@ -15,6 +15,7 @@
 #include "cnotifcl.h"
 #include "event_wait.h"
 #include "rt/rt.h"
+#include "uia/error.h"
 #include "uia/files.h"
 #include "uia/process_stats.h"
 
@@ -327,14 +328,333 @@ TEST_F(NotifierTest, TheSamePathTextGivesTheSameMessage) {
   EXPECT_TRUE(first_seen);
   EXPECT_TRUE(second_seen);
 
-  // KILL acts on the current target window.
-  rt::SetTarget(second_window_, 0);
-  second.KILL();
+  // Whatever the current target, KILL unhooks its own window.
   rt::SetTarget(window_, 0);
+  second.KILL();
+  rt::SetTarget(second_window_, 0);
   notifier_.KILL();
   rt::SetTarget(nullptr, 0);
   EXPECT_EQ(ProcOf(hwnd_), window_proc_);
   EXPECT_FALSE(HasEntry(hwnd_));
+}
+
+TEST_F(NotifierTest, KillPutsBackTheHookedWindowsProcedureWhateverTheTarget) {
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  // A window opened later is the thread's last-opened one, the caller's target now.
+  rt::Open(second_window_);
+  rt::SetTarget(second_window_, 0);
+  const HWND second = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
+  const WNDPROC second_proc = ProcOf(second);
+  rt::SetTarget(nullptr, 0);
+
+  notifier_.KILL();
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_EQ(ProcOf(second), second_proc);
+  EXPECT_FALSE(HasEntry(hwnd_));
+}
+
+// INIT with nothing to hook: no window on the chosen thread, or the caller's own window
+// closed. It fails before it touches the list or any window.
+struct NoWindowCase {
+  const char* name;
+  enum { kUnusedNumber, kThreadWithoutWindow, kOwnWindowClosed } thread;
+};
+
+class NotifierNoWindow : public NotifierTest, public ::testing::WithParamInterface<NoWindowCase> {};
+
+TEST_P(NotifierNoWindow, InitFailsBeforeTouchingTheListOrAWindow) {
+  std::atomic<rt::LONG> other_number{0};
+  std::atomic<bool> release{false};
+  std::thread other;
+  rt::LONG thread = rt::ThreadNumber();
+  switch (GetParam().thread) {
+    case NoWindowCase::kUnusedNumber:
+      thread = rt::kMaxThreads;  // the tests never run that many threads
+      break;
+    case NoWindowCase::kThreadWithoutWindow:
+      other = std::thread([&] {
+        other_number = rt::ThreadNumber();
+        while (!release) Sleep(1);
+      });
+      while (other_number == 0) Sleep(1);
+      thread = other_number;
+      break;
+    case NoWindowCase::kOwnWindowClosed:
+      rt::Close(window_);
+      break;
+  }
+  const std::size_t entries = GLO::HWNDQ.Records();
+  const DWORD handles = uia::OwnHandleCount();
+
+  EXPECT_EQ(notifier_.INIT(thread, kChangeEvent, dir_.path().c_str(), kSizeFilter, 0, 1), 3);
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+  EXPECT_FALSE(HasEntry(nullptr)) << "an entry keyed 0";
+  EXPECT_EQ(uia::OwnHandleCount(), handles);
+  if (GetParam().thread != NoWindowCase::kOwnWindowClosed) {
+    EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  }
+  // The target is the caller's own again.
+  rt::Open(second_window_);
+  EXPECT_NE(rt::GetProperty(rt::PROP::Handle), 0);
+  release = true;
+  if (other.joinable()) other.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, NotifierNoWindow,
+    ::testing::Values(NoWindowCase{"UnusedThreadNumber", NoWindowCase::kUnusedNumber},
+                      NoWindowCase{"ThreadWithoutWindow", NoWindowCase::kThreadWithoutWindow},
+                      NoWindowCase{"OwnWindowClosed", NoWindowCase::kOwnWindowClosed}),
+    [](const ::testing::TestParamInfo<NoWindowCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// A directory below dir whose path is exactly length characters long.
+std::string PathOfLength(const std::string& dir, std::size_t length, char fill) {
+  std::string path = dir;
+  while (path.size() < length) {
+    const std::size_t room = length - path.size() - 1;  // less the backslash
+    // Parts of at most 100 characters; never leave a last part of none.
+    std::size_t part = std::min<std::size_t>(room, 100);
+    if (room > 100 && room - part < 2) part -= 2;
+    path += '\\' + std::string(part, fill);
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      ADD_FAILURE() << "cannot make " << path.size()
+                    << " characters deep: " << uia::SystemErrorText(GetLastError());
+      return path;
+    }
+  }
+  return path;
+}
+
+// Paths past the 255 characters of a message name: never message 0, the same message for the
+// same path, another for another path.
+class NotifierLongPath : public NotifierTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(NotifierLongPath, GivesANonZeroMessageOfItsOwn) {
+  const std::size_t length = GetParam();
+  const std::string path = PathOfLength(dir_.path(), length, 'a');
+  const std::string other = PathOfLength(dir_.path(), length, 'b');
+  ASSERT_EQ(path.size(), length);
+  ASSERT_EQ(Init(path, 1), 0);
+  EXPECT_NE(notifier_.WAITSTRUCT.WMSG, 0);
+  if (length <= 255) {
+    EXPECT_EQ(notifier_.WAITSTRUCT.WMSG,
+              static_cast<rt::LONG>(RegisterWindowMessageA(path.c_str())))
+        << "a name the system takes is the path itself";
+  }
+
+  CNOTIFCLTYPE same, different;
+  rt::Clear(same);
+  rt::Clear(different);
+  cnotifcl::Link(same);
+  cnotifcl::Link(different);
+  rt::Open(second_window_);
+  ASSERT_EQ(same.INIT(rt::ThreadNumber(), kChangeEvent, path.c_str(), kSizeFilter, 0, 1), 0);
+  EXPECT_EQ(same.WAITSTRUCT.WMSG, notifier_.WAITSTRUCT.WMSG);
+  same.KILL();
+  ASSERT_EQ(different.INIT(rt::ThreadNumber(), kChangeEvent, other.c_str(), kSizeFilter, 0, 1), 0);
+  EXPECT_NE(different.WAITSTRUCT.WMSG, notifier_.WAITSTRUCT.WMSG);
+  different.KILL();
+
+  // The message that stands for a change is that one, not WM_NULL.
+  EXPECT_EQ(SendMessageA(hwnd_, WM_NULL, 0, 0), 0);
+  EXPECT_EQ(CountOf(test::RunLoopFor(100ms), kChangeEvent), 0);
+  uia::AppendTo(path + "\\x");  // the longest file path the A functions take: 259
+  EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, NotifierLongPath,
+                         ::testing::Values(std::size_t{255}, std::size_t{256}, std::size_t{257}),
+                         [](const ::testing::TestParamInfo<std::size_t>& param_info) {
+                           return "Length" + std::to_string(param_info.param);
+                         });
+
+TEST_F(NotifierTest, ANameTheSystemWillNotRegisterFailsBeforeHooking) {
+  InstallProbe();
+  const WNDPROC before = ProcOf(hwnd_);
+  const std::size_t entries = GLO::HWNDQ.Records();
+  ASSERT_EQ(RegisterWindowMessageA(""), 0u) << "the system registers no empty name";
+  EXPECT_EQ(Init("", 1), 3);
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(notifier_.WAITSTRUCT.WMSG, 0);
+  EXPECT_EQ(ProcOf(hwnd_), before);
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+  RemoveProbe();
+}
+
+// Points this exe's import of a kernel32 function elsewhere while it lives: the notifier is
+// linked into this exe, so its calls of that function reach the replacement.
+class ImportPatch {
+ public:
+  ImportPatch(const char* name, const void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name != 0 && slot_ == nullptr; ++module) {
+      if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), "kernel32.dll") != 0)
+        continue;
+      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        const auto* by_name =
+            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) {
+          slot_ = &slots->u1.Function;
+          break;
+        }
+      }
+    }
+    if (slot_ == nullptr) return;
+    original_ = *slot_;
+    Write(reinterpret_cast<decltype(original_)>(replacement));
+  }
+  ~ImportPatch() {
+    if (slot_ != nullptr) Write(original_);
+  }
+  ImportPatch(const ImportPatch&) = delete;
+  ImportPatch& operator=(const ImportPatch&) = delete;
+
+  bool found() const { return slot_ != nullptr; }
+  template <typename Function>
+  Function original() const {
+    return reinterpret_cast<Function>(original_);
+  }
+
+ private:
+  void Write(decltype(IMAGE_THUNK_DATA::u1.Function) value) {
+    DWORD protection = 0;
+    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+    *slot_ = value;
+    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+  }
+
+  decltype(IMAGE_THUNK_DATA::u1.Function)* slot_ = nullptr;
+  decltype(IMAGE_THUNK_DATA::u1.Function) original_ = 0;
+};
+
+using FindCloseFunction = BOOL(WINAPI*)(HANDLE);
+FindCloseFunction real_find_close = nullptr;
+std::atomic<int> invalid_closes{0};
+
+BOOL WINAPI CountingFindClose(HANDLE notification) {
+  if (notification == INVALID_HANDLE_VALUE) ++invalid_closes;
+  return real_find_close(notification);
+}
+
+TEST_F(NotifierTest, KillNeverClosesAFailedOpen) {
+  ImportPatch patch("FindCloseChangeNotification",
+                    reinterpret_cast<const void*>(&CountingFindClose));
+  ASSERT_TRUE(patch.found());
+  real_find_close = patch.original<FindCloseFunction>();
+  invalid_closes = 0;
+
+  // What a failed FindFirstChangeNotificationA leaves: the value of the process's own
+  // pseudo-handle, which is no notification.
+  notifier_.WAITSTRUCT.NOTIFHANDLE = INVALID_HANDLE_VALUE;
+  notifier_.KILL();
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
+  ExpectHoldsNothing(notifier_);
+  EXPECT_EQ(invalid_closes, 0);
+
+  // A real notification is still closed.
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  const HANDLE notification = notifier_.WAITSTRUCT.NOTIFHANDLE;
+  notifier_.KILL();
+  DWORD flags = 0;
+  EXPECT_FALSE(GetHandleInformation(notification, &flags));
+}
+
+// Reports faster than the loop reads them: at most kWaitingChanges events wait per window,
+// the rest fold into them; once read, later reports queue again.
+TEST_F(NotifierTest, AStormOfReportsFoldsIntoTheEventsAlreadyWaiting) {
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  CNOTIFCLTYPE second;
+  rt::Clear(second);
+  cnotifcl::Link(second);
+  rt::Open(second_window_);
+  ASSERT_EQ(
+      second.INIT(rt::ThreadNumber(), kChangeEvent + 1, dir_.path().c_str(), kSizeFilter, 0, 1), 0);
+  const HWND second_hwnd = second.WAITSTRUCT.HWND;
+  const UINT registered = static_cast<UINT>(notifier_.WAITSTRUCT.WMSG);
+  // Neither watch reports anything here: the messages stand for its reports.
+  for (int report = 0; report < 500; ++report) {
+    SendMessageA(hwnd_, registered, 0, 0);
+    SendMessageA(second_hwnd, registered, 0, 0);
+  }
+  const auto events = test::RunLoopFor(300ms);
+  EXPECT_EQ(CountOf(events, kChangeEvent), cnotifcl::kWaitingChanges);
+  EXPECT_EQ(CountOf(events, kChangeEvent + 1), cnotifcl::kWaitingChanges) << "each window its own";
+
+  for (int report = 0; report < 3; ++report) SendMessageA(hwnd_, registered, 0, 0);
+  EXPECT_EQ(CountOf(test::RunLoopFor(300ms), kChangeEvent), 3);
+  second.KILL();
+}
+
+// The wait thread's messages that reach the window after KILL has unhooked it: sent after
+// the stop, or in flight when it was set.
+std::atomic<int> sent_after_unhook{0};
+std::atomic<bool> hwnd_cleared_while_sending{false};
+const CNOTIFCLTYPE* watched_notifier = nullptr;
+UINT unhook_watched_message = 0;
+WNDPROC unhook_next = nullptr;
+
+LRESULT CALLBACK AfterUnhookProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != 0 && message == unhook_watched_message &&
+      ProcOf(hwnd) == &AfterUnhookProc) {  // not hooked: KILL has begun
+    ++sent_after_unhook;
+    // The sender is blocked in SendMessageA right now, so its thread has not ended.
+    if (watched_notifier->WAITSTRUCT.HWND == nullptr) hwnd_cleared_while_sending = true;
+  }
+  return CallWindowProcA(unhook_next, hwnd, message, wparam, lparam);
+}
+
+TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
+  constexpr int kRounds = 20;
+  uia::UniqueKernelHandle file = uia::OpenForAppend(dir_.File("growing.txt"));
+  ASSERT_TRUE(file);
+  std::atomic<bool> stop_writer{false};
+  std::atomic<long> appends{0};
+  std::thread writer([&] {
+    while (!stop_writer) {
+      if (uia::Append(file.get())) ++appends;
+    }
+  });
+
+  unhook_next = ProcOf(hwnd_);
+  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfterUnhookProc));
+  watched_notifier = &notifier_;
+  int most_after_stop = 0, pending_at_kill = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(Init(dir_.path(), 1), 0);
+    unhook_watched_message = static_cast<UINT>(notifier_.WAITSTRUCT.WMSG);
+    test::RunLoopFor(20ms);  // the wait thread goes round trip after round trip
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
+           GetTickCount64() < deadline) {
+      Sleep(0);
+    }
+    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) ++pending_at_kill;
+    sent_after_unhook = 0;
+    notifier_.KILL();
+    most_after_stop = std::max(most_after_stop, sent_after_unhook.load());
+    test::DrainEvents();
+  }
+  const long appends_at_end = appends;
+  stop_writer = true;
+  writer.join();
+  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(unhook_next));
+
+  EXPECT_GT(appends_at_end, 0);
+  EXPECT_GT(pending_at_kill, 0) << "KILL never met a send in flight";
+  EXPECT_LE(most_after_stop, 1) << "only the send in flight at the stop may still come";
+  EXPECT_FALSE(hwnd_cleared_while_sending) << "HWND was cleared while the wait thread ran";
 }
 
 // WAITPROC on its own, with events standing in for the change notification.
@@ -383,7 +703,8 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaitProcTest,
-                         ::testing::Values(WaitCase{"BothSignalledSendsFirst", true, true, true, 1},
+                         ::testing::Values(WaitCase{"BothSignalledTheStopWins", true, true, true,
+                                                    0},
                                            WaitCase{"NotificationOnly", true, false, true, 1},
                                            WaitCase{"StopOnly", false, true, true, 0},
                                            WaitCase{"FailedWait", false, false, false, 0}),

@@ -197,6 +197,61 @@ TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
   EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
 }
 
+// A storm of changes while a box is open, then the window is closed or the session ends:
+// the waiting changes fold to at most ten boxes after the open one, then the program ends.
+class DirwatchStormEnding : public DirwatchExe, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
+  constexpr int kMostBoxes = 1 + 10;  // the open one and the changes that may wait
+  MakeWatchedDirectory();
+  Started dirwatch = Start();
+  uia::AppendTo(InWatched("storm.txt"));
+  ExpectPlainBox(NextBox(dirwatch.process, dirwatch.window), "FileChanged");
+
+  uia::UniqueKernelHandle file = uia::OpenForAppend(InWatched("storm.txt"));
+  ASSERT_TRUE(file);
+  long appends = 0;
+  const ULONGLONG storm_end = GetTickCount64() + 1000;
+  while (GetTickCount64() < storm_end) {
+    if (uia::Append(file.get())) ++appends;
+  }
+  std::this_thread::sleep_for(300ms);  // the last reports reach the window
+  if (GetParam() == Ending::SessionEnd) {
+    EXPECT_TRUE(uia::SendQueryEndSession(dirwatch.window).has_value());
+    EXPECT_TRUE(uia::SendEndSession(dirwatch.window, true));
+  } else {
+    uia::PostClose(dirwatch.window);
+  }
+
+  // Close boxes as they come; a few more than allowed is enough to tell a storm that did
+  // not fold.
+  int boxes = 0;
+  while (dirwatch.process.Running() && boxes <= kMostBoxes + 5) {
+    HWND box = nullptr;
+    try {
+      box = dirwatch.process.WaitForWindow({.except = {dirwatch.window}}, 2000ms);
+    } catch (const uia::Error&) {
+      break;
+    }
+    EXPECT_EQ(uia::ReadWindow(box).Text(), "FileChanged");
+    uia::PressButton(box, "OK");
+    EXPECT_TRUE(uia::WaitForWindowGone(box));
+    ++boxes;
+  }
+  EXPECT_GT(appends, 1000);
+  EXPECT_LE(boxes, kMostBoxes) << "boxes after " << appends << " appends";
+  EXPECT_GE(boxes, 2) << "the changes of the storm gave no box after the open one";
+  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DirwatchStormEnding,
+                         ::testing::Values(Ending::WindowSystemClose, Ending::SessionEnd),
+                         [](const ::testing::TestParamInfo<Ending>& param_info) {
+                           return std::string(param_info.param == Ending::SessionEnd
+                                                  ? "SessionEnd"
+                                                  : "WindowSystemClose");
+                         });
+
 TEST_F(DirwatchExe, SubdirectoryChangesAndRenamesGiveNoBox) {
   MakeWatchedDirectory();
   ASSERT_TRUE(CreateDirectoryA(InWatched("sub").c_str(), nullptr));

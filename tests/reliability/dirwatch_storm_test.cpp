@@ -51,8 +51,11 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   ASSERT_EQ(unanswered, 0) << "the window stopped answering during the storm";
   ASSERT_TRUE(program_->Running());
 
-  // What is still queued comes one box after another.
-  closed += CloseBoxesUntilQuiet(2000, 90000);
+  // What is still queued comes one box after another: the open one and at most ten that
+  // waited, however long the storm.
+  const int after_storm = CloseBoxesUntilQuiet(2000, 90000);
+  EXPECT_LE(after_storm, 1 + 10);
+  closed += after_storm;
   EXPECT_TRUE(uia::Answers(window_));
   std::printf("%ld appends, %d boxes, at most %zu at once\n", appends.load(), closed,
               most_boxes_at_once_);

@@ -173,6 +173,40 @@ TEST_F(NotifierCycles, ThousandsOfInitKillCyclesWithChangesInFlightLeakNothing) 
   CycleAndCompareWithBaseline(true);
 }
 
+// KILL while another thread appends without pause, so the notification is signalled again
+// at every wake-up of the wait thread: every KILL returns while the writer still runs.
+TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
+  constexpr int kRounds = 200;
+  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
+  ASSERT_TRUE(file);
+  std::atomic<bool> stop_writer{false};
+  std::atomic<long> appends{0};
+  std::thread writer([&] {
+    while (!stop_writer.load()) {
+      if (uia::Append(file.get())) appends.fetch_add(1);
+    }
+  });
+
+  Watchdog watchdog(10000);
+  int writer_ran_through = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(Init(), 0) << "round " << round;
+    const ULONGLONG until = GetTickCount64() + 5;
+    while (GetTickCount64() < until) ServiceSentMessages();  // round trips under way
+    const long before = appends.load();
+    watchdog.Arm("KILL under a writer", round);
+    notifier_.KILL();
+    watchdog.Disarm();
+    ASSERT_EQ(notifier_.THREADHANDLE, nullptr);
+    Sleep(1);
+    if (appends.load() > before) ++writer_ran_through;
+  }
+  stop_writer.store(true);
+  writer.join();
+  EXPECT_EQ(writer_ran_through, kRounds) << "the writer paused during some KILL";
+  std::printf("%d KILLs under a writer, %ld appends\n", kRounds, appends.load());
+}
+
 // KILL while the wait thread is, or is about to be, inside SendMessageA to the thread that
 // runs KILL. The rounds vary the moment: before the change is reported, while the send is
 // pending, and right after one send was handled and another change followed.
