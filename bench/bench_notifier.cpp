@@ -48,6 +48,16 @@ double NanosPerCall(int calls, const std::function<void()>& body) {
   return (bench::NowMicros() - start) * 1000.0 / calls;
 }
 
+// Reads and drops the events posted so far, so that the queue never reaches its bound.
+void DrainEvents() {
+  constexpr rt::LONG kMarker = 0x40000001;
+  rt::Post(kMarker);
+  rt::LoopStart();
+  do {
+    if (rt::Event() == kMarker) return;
+  } while (rt::EndPass(0) == 0);
+}
+
 // Windows hooked the way INIT hooks one: an entry in GLO::HWNDQ, then SUBCLASSPROC as the
 // procedure. Message-only windows: no wait threads or notifications are needed to measure
 // the hook, and the window system stays out of it.
@@ -131,6 +141,7 @@ void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
     set_event.push_back(NanosPerCall(kServerCalls, [&] {
       for (int i = 0; i < kServerCalls; ++i) SetEvent(g_event);
     }));
+    DrainEvents();
   }
   const std::string windows_text = std::to_string(hooked) + (hooked == 1 ? " window" : " windows");
   const bench::Summary reference = bench::Summarize(direct);
@@ -141,13 +152,13 @@ void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
                     "the keyed list) and CallWindowProcA"});
   g_rows.push_back({"SendMessageA, registered message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(changed), "saved procedure called directly", reference,
-                    "as the plain message, plus rt::Post: a push onto the thread's queue, "
-                    "which wakes the thread (SetEvent, a wineserver round trip) only when the "
-                    "queue was empty; here it never is, as in a storm of changes"});
+                    "as the plain message, plus rt::PostUnlessWaiting: a look-up of the change "
+                    "events already waiting for the window, under the queue's lock; here ten "
+                    "always wait, so the report folds into them, as in a storm of changes"});
   g_notes.push_back("With " + windows_text + " hooked (medians): SendMessageA of the plain " +
                     "message to a window that is not hooked, user32's dispatch alone, " +
                     bench::FormatNumber(bench::Summarize(plain_unhooked).median) +
-                    " ns; of the registered message's extra, rt::Post alone " +
+                    " ns; rt::Post alone, onto a queue that has work " +
                     bench::FormatNumber(bench::Summarize(post).median) +
                     " ns (a SetEvent, which a post to an empty queue adds, alone " +
                     bench::FormatNumber(bench::Summarize(set_event).median) + " ns).");
@@ -283,8 +294,10 @@ void BenchBody() {
     MeasureHook(hooked, registered, unhooked);
   }
   g_notes.push_back(
-      "The registered message posts an rt event each time; the benchmark never drains them, as "
-      "a real loop would later.");
+      "The registered message's events are read only after each round, so all but the first ten "
+      "of a round fold into those waiting; the plain posts are read after each round too. So "
+      "each round's first post finds the queue empty and wakes the thread once (a SetEvent), "
+      "a five-hundredth of that round's calls.");
   bench::PrintSection("Notifier: cost per message through SUBCLASSPROC", g_rows, g_notes);
   DestroyWindow(unhooked);
 

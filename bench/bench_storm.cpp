@@ -74,8 +74,8 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
   CreateDirectoryA(kWatchedDir, nullptr);
   const std::string file = std::string(kWatchedDir) + "\\bench-storm.txt";
   bench::Child dirwatch("dirwatch.exe");
-  HWND window = bench::WaitFor([&] { return bench::FindShown(dirwatch.pid(), "File Change Window"); },
-                               kShowTimeoutMs);
+  HWND window = bench::WaitFor(
+      [&] { return bench::FindShown(dirwatch.pid(), "File Change Window"); }, kShowTimeoutMs);
   if (window == nullptr) bench::Fail("dirwatch's window did not open");
   Sleep(500);  // past its start and watching
 
@@ -112,9 +112,10 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
   if (!ended) ended = dirwatch.WaitExit(5000);
   const double exit_ms = (bench::NowMicros() - closed_at) / 1000.0;
 
-  std::printf("### dirwatch: a %d s storm of appends with one \"FileChanged\" box open, then "
-              "WM_CLOSE\n\n",
-              storm_seconds);
+  std::printf(
+      "### dirwatch: a %d s storm of appends with one \"FileChanged\" box open, then "
+      "WM_CLOSE\n\n",
+      storm_seconds);
   std::printf("| Measure | Value |\n|---|---:|\n");
   std::printf("| appends during the storm | %ld |\n", appends);
   std::printf("| events queued during the storm (boxes after the open one) | %s%ld |\n",
@@ -166,7 +167,10 @@ void MeasureKill(int rounds) {
   rt::Clear(notifier);
   cnotifcl::Link(notifier);
 
-  std::vector<double> kill_ms;
+  // The floor under the same writer: a thread blocked on an event alone, stopped and waited
+  // for. The writer keeps the wineserver busy with change reports, and every step of a
+  // stop (the set, the waiter's wake, its end) passes through the server.
+  std::vector<double> kill_ms, floor_ms, find_close_ms;
   {
     Writer writer(file);
     for (int round = 0; round < rounds; ++round) {
@@ -180,6 +184,22 @@ void MeasureKill(int rounds) {
       notifier.KILL();
       kill_ms.push_back((bench::NowMicros() - start) / 1000.0);
       DrainEvents();
+
+      bench::UniqueHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+      std::thread waiter([&] { WaitForSingleObject(stop.get(), INFINITE); });
+      RunWindowThreadFor(5.0);
+      const double floor_start = bench::NowMicros();
+      SetEvent(stop.get());
+      waiter.join();
+      floor_ms.push_back((bench::NowMicros() - floor_start) / 1000.0);
+
+      HANDLE notification =
+          FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE);
+      if (notification == INVALID_HANDLE_VALUE) bench::Fail("FindFirstChangeNotificationA");
+      RunWindowThreadFor(5.0);
+      const double close_start = bench::NowMicros();
+      FindCloseChangeNotification(notification);
+      find_close_ms.push_back((bench::NowMicros() - close_start) / 1000.0);
     }
     writer.Stop();
   }
@@ -187,12 +207,20 @@ void MeasureKill(int rounds) {
   DeleteFileA(file.c_str());
   RemoveDirectoryA(dir.c_str());
 
-  const bench::Summary summary = bench::Summarize(kill_ms);
-  const double worst = *std::max_element(kill_ms.begin(), kill_ms.end());
   std::printf("### Notifier: KILL while a writer appends without pause\n\n");
   std::printf("| Measure | Runs | Median | p90 | Worst |\n|---|---:|---:|---:|---:|\n");
-  std::printf("| KILL, INIT'ed 5 ms before | %zu | %.2f ms | %.2f ms | %.2f ms |\n\n", summary.count,
-              summary.median, summary.p90, worst);
+  const auto row = [](const char* what, const std::vector<double>& samples) {
+    const bench::Summary summary = bench::Summarize(samples);
+    std::printf("| %s | %zu | %.2f ms | %.2f ms | %.2f ms |\n", what, summary.count, summary.median,
+                summary.p90, *std::max_element(samples.begin(), samples.end()));
+  };
+  row("KILL, INIT'ed 5 ms before", kill_ms);
+  row("the same writer: SetEvent to a thread blocked on it, and its end", floor_ms);
+  row("the same writer: FindCloseChangeNotification of a watch on the folder", find_close_ms);
+  std::printf(
+      "\n- KILL is the stop (SetEvent, the wait thread's next wake-up and its end) and the "
+      "release of the handles; under the writer most of it is closing the notification, "
+      "which the system has to unhook from a folder full of unread reports.\n\n");
 }
 
 void BenchBody() {
