@@ -198,7 +198,9 @@ TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
     notifier_.KILL();
     watchdog.Disarm();
     ASSERT_EQ(notifier_.THREADHANDLE, nullptr);
-    Sleep(1);
+    // The writer went on across the KILL; on a loaded machine its next append may lag.
+    const ULONGLONG limit = GetTickCount64() + 2000;
+    while (appends.load() == before && GetTickCount64() < limit) Sleep(1);
     if (appends.load() > before) ++writer_ran_through;
   }
   stop_writer.store(true);
