@@ -23,9 +23,23 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM param) {
 }
 
 std::string TextOf(HWND hwnd) {
-  char text[8192]{};
-  GetWindowTextA(hwnd, text, sizeof text);
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+std::wstring WideTextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+RECT ScreenRect(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return rect;
 }
 
 HWND FocusOf(HWND box) {
@@ -56,7 +70,10 @@ BoxView ReadBox(HWND box) {
   view.hwnd = box;
   view.owner = GetWindow(box, GW_OWNER);
   view.caption = TextOf(box);
+  view.wide_caption = WideTextOf(box);
   GetWindowRect(box, &view.rect);
+  GetClientRect(box, &view.client);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&view.client), 2);
   view.default_id = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
@@ -68,6 +85,8 @@ BoxView ReadBox(HWND box) {
         view.has_icon = view.has_icon || SendMessageA(child, STM_GETICON, 0, 0) != 0;
       } else {
         view.texts.push_back(TextOf(child));
+        view.wide_texts.push_back(WideTextOf(child));
+        view.text_rects.push_back(ScreenRect(child));
       }
     } else if (lstrcmpiA(name, "Button") == 0) {
       if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
@@ -93,7 +112,10 @@ BoxView ReadBox(HWND box) {
       }
     }
   }
-  for (HWND button : view.button_handles) view.button_ids.push_back(GetDlgCtrlID(button));
+  for (HWND button : view.button_handles) {
+    view.button_ids.push_back(GetDlgCtrlID(button));
+    view.button_rects.push_back(ScreenRect(button));
+  }
   return view;
 }
 

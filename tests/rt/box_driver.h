@@ -12,14 +12,19 @@ struct BoxView {
   HWND hwnd = nullptr;
   HWND owner = nullptr;
   std::string caption;
+  std::wstring wide_caption;
   std::vector<std::string> texts;  // Static controls other than icons, in tab order
+  std::vector<std::wstring> wide_texts;
+  std::vector<RECT> text_rects;  // in screen coordinates, as texts
   bool has_icon = false;
   std::vector<std::string> buttons;  // labels, left to right
   std::vector<HWND> button_handles;
   std::vector<int> button_ids;
-  int default_button = -1;  // index of the one with BS_DEFPUSHBUTTON, -1: none
-  int default_id = 0;       // DM_GETDEFID
+  std::vector<RECT> button_rects;  // in screen coordinates, left to right
+  int default_button = -1;         // index of the one with BS_DEFPUSHBUTTON, -1: none
+  int default_id = 0;              // DM_GETDEFID
   RECT rect{};
+  RECT client{};  // the client area in screen coordinates
 };
 
 // The first visible, enabled top-level dialog of thread thread_id that is not except;

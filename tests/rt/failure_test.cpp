@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "box_driver.h"
 
@@ -30,10 +32,22 @@ BOOL CALLBACK FindProcessDialog(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-TEST(Failure, MissingWindowDefinitionIsReportedAndEndsTheProcess) {
+struct FailureCase {
+  const char* name;
+  const char* argument;  // the child run of the test program that fails
+  std::vector<std::string> said;
+  std::vector<std::string> never_said;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureReports : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
+  const FailureCase& c = GetParam();
   char exe[MAX_PATH]{};
   ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
-  std::string command = std::string("\"") + exe + "\" --bind-missing-window";
+  std::string command = std::string("\"") + exe + "\" " + c.argument;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -61,11 +75,28 @@ TEST(Failure, MissingWindowDefinitionIsReportedAndEndsTheProcess) {
   ASSERT_NE(search.found, nullptr) << "no box from the failing program";
   EXPECT_EQ(view.caption, "Runtime error");
   ASSERT_EQ(view.texts.size(), 1u);
-  EXPECT_NE(view.texts[0].find("FindResourceA"), std::string::npos) << view.texts[0];
-  EXPECT_NE(view.texts[0].find("error 1814"), std::string::npos) << view.texts[0];
+  for (const std::string& said : c.said)
+    EXPECT_NE(view.texts[0].find(said), std::string::npos) << view.texts[0];
+  for (const std::string& never : c.never_said)
+    EXPECT_EQ(view.texts[0].find(never), std::string::npos) << view.texts[0];
   EXPECT_TRUE(view.has_icon);
   EXPECT_EQ(waited, WAIT_OBJECT_0);
   EXPECT_EQ(exit_code, 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Failure, FailureReports,
+                         testing::Values(FailureCase{"MissingWindowDefinition",
+                                                     "--bind-missing-window",
+                                                     {"FindResourceA", "error 1814"},
+                                                     {}},
+                                         // Some calls fail without setting an error code: the
+                                         // report says so instead of "Success".
+                                         FailureCase{"CallWithoutErrorCode",
+                                                     "--fail-without-error",
+                                                     {"GetTextMetricsA failed", "no error code"},
+                                                     {"Success", "success", "error 0"}}),
+                         [](const testing::TestParamInfo<FailureCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

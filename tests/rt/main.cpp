@@ -1,9 +1,12 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "rt/threads.h"
 #include "rt/window.h"
+#include "win32.h"
 
 int main(int argc, char** argv) {
   // A child run that binds a definition the program does not have: the runtime must say
@@ -12,6 +15,11 @@ int main(int argc, char** argv) {
     rt::Window* window = nullptr;
     rt::BindWindow(&window, "NOSUCHWINDOW", "$WINDOW", 0);
     return 0;
+  }
+  // A child run whose failing call left no error code (GDI calls set none).
+  if (argc == 2 && std::strcmp(argv[1], "--fail-without-error") == 0) {
+    SetLastError(ERROR_SUCCESS);
+    rt::detail::FailCall("GetTextMetricsA");
   }
   // The test runner's thread is the program's first runtime thread, as under rt::Run.
   rt::ThreadNumber();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,8 @@ TEST_P(MessageBoxCases, ShowsAndReturns) {
                 view = ReadBox(box);
                 for (Step step : c.steps) Perform(view, step);
               });
-  EXPECT_EQ(view.caption, c.caption);
+  // The runtime's strings end at their first NUL, as C strings do.
+  EXPECT_EQ(view.caption, c.caption.substr(0, c.caption.find('\0')));
   EXPECT_EQ(view.texts, c.texts);
   EXPECT_EQ(view.has_icon, c.has_icon);
   EXPECT_EQ(view.buttons, c.labels);
@@ -315,6 +318,42 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxCases,
                                                  false,
                                                  {Step::ClickFirst},
                                                  rt::BUTTON::Ok},
+                                         BoxCase{"NulEndsText",
+                                                 std::string_view("abc\0def", 7),
+                                                 "c",
+                                                 "",
+                                                 1,
+                                                 0,
+                                                 {"OK"},
+                                                 0,
+                                                 {"abc"},
+                                                 false,
+                                                 {Step::ClickFirst},
+                                                 rt::BUTTON::Ok},
+                                         BoxCase{"LoneNulTextAndCaption",
+                                                 std::string_view("\0", 1),
+                                                 std::string_view("\0", 1),
+                                                 "",
+                                                 6,
+                                                 0,
+                                                 {"&Yes", "&No"},
+                                                 0,
+                                                 {""},
+                                                 false,
+                                                 {Step::ClickLast},
+                                                 rt::BUTTON::No},
+                                         BoxCase{"NulEndsCaption",
+                                                 "x",
+                                                 std::string_view("Cap\0tion|", 10),
+                                                 "",
+                                                 1,
+                                                 0,
+                                                 {"OK"},
+                                                 0,
+                                                 {"x"},
+                                                 false,
+                                                 {Step::Enter},
+                                                 rt::BUTTON::Ok},
                                          BoxCase{"IconTooLong",
                                                  "x",
                                                  "c",
@@ -548,5 +587,234 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"LongCaption", "x", "A caption much longer than the text of its box, all of it"},
         FitCase{"EndsInPunctuation", "iiiiiiiiiiiiiiiiiiiiiiii.|WWWWWWWWWWWWWWWW.", "."}),
     [](const testing::TestParamInfo<FitCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Texts and captions at and past every limit a box has: the template's, the screen's and
+// the system's window texts'. Whatever comes, the box shows inside the work area with every
+// button whole, and what it cannot show is cut and ends in an ellipsis.
+struct HostileCase {
+  const char* name;
+  std::string text;
+  std::string caption;
+  rt::LONG buttons;
+  bool text_must_be_cut;  // more than any screen shows
+  bool caption_must_be_cut;
+};
+
+constexpr wchar_t kEllipsis = L'\u2026';
+
+std::string Repeat(std::string_view piece, std::size_t length) {
+  std::string text;
+  while (text.size() < length) text += piece;
+  text.resize(length);
+  return text;
+}
+
+// Text as its characters only: line breaks and spaces are where a box may break a line.
+std::wstring Glyphs(std::wstring_view text) {
+  std::wstring glyphs;
+  for (wchar_t c : text)
+    if (c != L' ' && c != L'\n' && c != L'\r' && c != L'|') glyphs.push_back(c);
+  return glyphs;
+}
+
+std::wstring Widened(std::string_view text) {
+  return std::wstring(text.begin(), text.end());  // the cases are ASCII
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
+// Shown is the start of given, whole or cut off with an ellipsis.
+void ExpectShownFrom(const std::wstring& shown, std::string_view given, bool must_be_cut,
+                     const char* what) {
+  const std::wstring all = Glyphs(Widened(given));
+  std::wstring seen = Glyphs(shown);
+  const bool cut = !seen.empty() && seen.back() == kEllipsis;
+  if (cut) seen.pop_back();
+  EXPECT_EQ(all.compare(0, seen.size(), seen), 0) << what << " is not the start of the given one";
+  if (must_be_cut) {
+    EXPECT_TRUE(cut) << what << " of " << given.size() << " characters is not cut";
+  }
+  EXPECT_EQ(cut, seen.size() < all.size())
+      << what << ": " << seen.size() << " of " << all.size() << " characters shown";
+}
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileBoxes : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
+  const HostileCase& c = GetParam();
+  BoxView view;
+  SIZE needed{};
+  std::vector<bool> visible;
+  const long long result = WithBox(
+      [&] { return rt::Message(c.text, c.caption, rt::ICON::Exclamation, c.buttons); },
+      [&](HWND box) {
+        ASSERT_NE(box, nullptr) << "no box appeared";
+        view = ReadBox(box);
+        for (HWND button : view.button_handles) visible.push_back(IsWindowVisible(button));
+        // How much room the shown text needs, in the control's own font.
+        HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
+        while (label != nullptr && (GetWindowLongPtrA(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+          label = FindWindowExA(box, label, "Static", nullptr);
+        if (label != nullptr) {
+          RECT client{};
+          GetClientRect(label, &client);
+          const std::wstring text = view.wide_texts.empty() ? L"" : view.wide_texts[0];
+          HDC dc = GetDC(label);
+          HGDIOBJ old =
+              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+          RECT rect{0, 0, client.right, 0};
+          DrawTextW(dc, text.c_str(), -1, &rect,
+                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+          needed = {rect.right, rect.bottom};
+          SelectObject(dc, old);
+          ReleaseDC(label, dc);
+        }
+        if (!view.button_handles.empty()) PostMessageA(view.button_handles.back(), BM_CLICK, 0, 0);
+      });
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_TRUE(Inside(view.rect, work)) << "box " << Show(view.rect) << ", work area " << Show(work);
+  ASSERT_EQ(view.text_rects.size(), 1u);
+  const RECT& text = view.text_rects[0];
+  EXPECT_TRUE(Inside(text, view.client))
+      << "text " << Show(text) << ", client area " << Show(view.client);
+  EXPECT_LE(needed.cx, text.right - text.left) << "the text is cut off at the right";
+  EXPECT_LE(needed.cy, text.bottom - text.top) << "the text is cut off at the bottom";
+  ASSERT_FALSE(view.button_rects.empty());
+  for (std::size_t i = 0; i < view.button_rects.size(); ++i) {
+    const RECT& button = view.button_rects[i];
+    EXPECT_TRUE(Inside(button, view.client))
+        << view.buttons[i] << " at " << Show(button) << ", client area " << Show(view.client);
+    EXPECT_TRUE(i < visible.size() && visible[i]) << view.buttons[i] << " is hidden";
+    EXPECT_GE(button.top, text.bottom) << view.buttons[i] << " covers the text";
+    for (std::size_t j = 0; j < i; ++j) {
+      RECT both{};
+      EXPECT_FALSE(IntersectRect(&both, &button, &view.button_rects[j]))
+          << view.buttons[i] << " covers " << view.buttons[j];
+    }
+  }
+  ASSERT_EQ(view.wide_texts.size(), 1u);
+  ExpectShownFrom(view.wide_texts[0], c.text, c.text_must_be_cut, "the text");
+  ExpectShownFrom(view.wide_caption, c.caption, c.caption_must_be_cut, "the caption");
+  rt::LONG last = 0;
+  for (rt::LONG code = 1; code <= 128; code *= 2)
+    if ((c.buttons & code) != 0) last = code;
+  EXPECT_EQ(result, last != 0 ? last : rt::BUTTON::Ok);
+}
+
+std::string LongPath() {
+  std::string path = "c:\\mydownloads";
+  for (int i = 0; path.size() < 330; ++i) path += "\\folder" + std::to_string(i);
+  path.resize(330);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, HostileBoxes,
+    testing::Values(
+        HostileCase{"PathWithoutSpaces", LongPath(), "Path", 1, false, false},
+        HostileCase{"ThreeThousandWs", std::string(3000, 'W'), "W", 1, false, false},
+        HostileCase{"ThreeThousandWsEveryButton", std::string(3000, 'W'), "W", 255, false, false},
+        HostileCase{"WordsPastTheScreen", Repeat("several words ", 20000), "", 6, true, false},
+        HostileCase{"Text32767", std::string(32767, 'x'), "x", 1, true, false},
+        HostileCase{"Text65536", std::string(65536, 'x'), "x", 1, true, false},
+        HostileCase{"Text65537", std::string(65537, 'x'), "x", 1, true, false},
+        HostileCase{"LinesPastTheScreen", Repeat("line|", 5000), "Lines", 1, true, false},
+        HostileCase{"Caption32767", "x", std::string(32767, 'c'), 1, false, true},
+        HostileCase{"Caption40000", "x", std::string(40000, 'c'), 64, false, true},
+        HostileCase{"BothOneMegabyte", Repeat("ab cd|", 1 << 20), std::string(1 << 20, 'c'), 1,
+                    true, true}),
+    [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+// Drops what a failed run left, so that later tests of this program see an empty queue.
+void DrainQuit() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// WM_QUIT is dropped by the box's loop as by the runtime's event loop: a box with one
+// waiting shows, one arriving while it is open does not end it, and none is left behind.
+TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
+  DrainQuit();
+  PostQuitMessage(6);
+  bool shown = false;
+  const long long first = WithBox([] { return rt::Message("quit waiting", "Quit", {}, 6); },
+                                  [&](HWND box) {
+                                    ASSERT_NE(box, nullptr) << "the box did not show";
+                                    shown = true;
+                                    const BoxView view = ReadBox(box);
+                                    const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+                                    PostThreadMessageA(thread, WM_QUIT, 7, 0);
+                                    PostMessageA(view.button_handles.back(), BM_CLICK, 0, 0);
+                                  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(first, rt::BUTTON::No);
+  bool shown_later = false;
+  const long long later =
+      WithBox([] { return rt::Message("later", "Quit", {}, 6); },
+              [&](HWND box) {
+                ASSERT_NE(box, nullptr) << "the later box did not show";
+                shown_later = true;
+                PostMessageA(ReadBox(box).button_handles.front(), BM_CLICK, 0, 0);
+              });
+  EXPECT_TRUE(shown_later);
+  EXPECT_EQ(later, rt::BUTTON::Yes);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "WM_QUIT left behind";
+  DrainQuit();
+}
+
+HWND destroyed_box = nullptr;
+
+BOOL CALLBACK DestroyThreadDialog(HWND hwnd, LPARAM) {
+  char name[16]{};
+  if (GetClassNameA(hwnd, name, sizeof name) == 0 || lstrcmpA(name, "#32770") != 0 ||
+      !IsWindowVisible(hwnd))
+    return TRUE;
+  destroyed_box = hwnd;
+  DestroyWindow(hwnd);
+  return FALSE;
+}
+
+void CALLBACK DestroyTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), DestroyThreadDialog, 0);
+  if (destroyed_box != nullptr) KillTimer(nullptr, timer);
+}
+
+// Only a button ends a box: one destroyed by other code of its thread shows again.
+TEST(Box, DestroyedWithoutAButtonShowsAgain) {
+  destroyed_box = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, DestroyTheBox);
+  ASSERT_NE(timer, 0u);
+  HWND again = nullptr;
+  const long long result =
+      WithBox([] { return rt::Message("again", "Again", {}, 6); },
+              [&](HWND box) {
+                ASSERT_NE(box, nullptr);
+                const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+                while (IsWindow(box)) Sleep(10);
+                again = WaitForDialog(thread, box);
+                ASSERT_NE(again, nullptr) << "the box did not show again";
+                PostMessageA(ReadBox(again).button_handles.front(), BM_CLICK, 0, 0);
+              });
+  KillTimer(nullptr, timer);
+  EXPECT_NE(destroyed_box, nullptr);
+  EXPECT_EQ(result, rt::BUTTON::Yes);
+}
 
 }  // namespace
