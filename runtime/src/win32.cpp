@@ -1,6 +1,7 @@
 #include "win32.h"
 
 #include <atomic>
+#include <climits>
 
 #include "rt/message_box.h"
 
@@ -14,6 +15,9 @@ std::atomic<bool> failing{false};
 }  // namespace
 
 std::string SystemErrorText(DWORD error) {
+  // Some calls fail without setting an error code; the system's text for 0 reads as if
+  // nothing had gone wrong.
+  if (error == ERROR_SUCCESS) return "no error code was given";
   char* text = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -43,6 +47,7 @@ void FailCall(std::string_view call) {
 
 std::wstring Widen(std::string_view text) {
   if (text.empty()) return {};
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) FailWith("Widen: text too long.");
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
   if (length <= 0) FailCall("MultiByteToWideChar");

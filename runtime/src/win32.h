@@ -38,7 +38,8 @@ class UniqueHandle {
   HANDLE handle_ = nullptr;
 };
 
-// The system's text for an error code, without the trailing line break.
+// The system's text for an error code, without the trailing line break; for 0, that no
+// code was given.
 std::string SystemErrorText(DWORD error);
 
 // Tells the user which call failed and why (GetLastError), then ends the process. For
