@@ -1,11 +1,10 @@
 #include "dialog_template.h"
 
-#include "win32.h"
-
 namespace rt::detail {
 
-DialogTemplate::DialogTemplate(DWORD style, DWORD ex_style, std::string_view title, WORD point_size,
-                               WORD weight, BYTE italic, BYTE charset, std::string_view face) {
+DialogTemplate::DialogTemplate(DWORD style, DWORD ex_style, std::wstring_view title,
+                               WORD point_size, WORD weight, BYTE italic, BYTE charset,
+                               std::wstring_view face) {
   Word(1);       // dlgVer
   Word(0xFFFF);  // signature: extended template
   Dword(0);      // helpID
@@ -23,7 +22,7 @@ DialogTemplate::DialogTemplate(DWORD style, DWORD ex_style, std::string_view tit
   String(face);
 }
 
-void DialogTemplate::AddControl(WORD control_class, DWORD style, int id, std::string_view text) {
+void DialogTemplate::AddControl(WORD control_class, DWORD style, int id, std::wstring_view text) {
   AlignToDword();
   Dword(0);  // helpID
   Dword(0);  // exStyle
@@ -42,8 +41,8 @@ void DialogTemplate::Dword(DWORD value) {
   Word(HIWORD(value));
 }
 
-void DialogTemplate::String(std::string_view text) {
-  for (wchar_t c : Widen(text)) Word(static_cast<WORD>(c));
+void DialogTemplate::String(std::wstring_view text) {
+  for (wchar_t c : text.substr(0, text.find(L'\0'))) Word(static_cast<WORD>(c));
   Word(0);
 }
 
