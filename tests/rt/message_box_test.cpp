@@ -617,7 +617,7 @@ std::string Repeat(std::string_view piece, std::size_t length) {
 std::wstring Glyphs(std::wstring_view text) {
   std::wstring glyphs;
   for (wchar_t c : text)
-    if (c != L' ' && c != L'\n' && c != L'\r' && c != L'|') glyphs.push_back(c);
+    if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r' && c != L'|') glyphs.push_back(c);
   return glyphs;
 }
 
@@ -710,6 +710,9 @@ TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
   ASSERT_EQ(view.wide_texts.size(), 1u);
   ExpectShownFrom(view.wide_texts[0], c.text, c.text_must_be_cut, "the text");
   ExpectShownFrom(view.wide_caption, c.caption, c.caption_must_be_cut, "the caption");
+  EXPECT_LE(CaptionWidth(view.caption) + GetSystemMetrics(SM_CXSIZE),
+            view.client.right - view.client.left)
+      << "the caption does not fit beside the close button";
   rt::LONG last = 0;
   for (rt::LONG code = 1; code <= 128; code *= 2)
     if ((c.buttons & code) != 0) last = code;
@@ -734,6 +737,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Text65536", std::string(65536, 'x'), "x", 1, true, false},
         HostileCase{"Text65537", std::string(65537, 'x'), "x", 1, true, false},
         HostileCase{"LinesPastTheScreen", Repeat("line|", 5000), "Lines", 1, true, false},
+        // Tabs are measured as the control expands them, or it would break lines again.
+        HostileCase{"TabsPastTheScreen", Repeat("a\tbb\tccc\tdddd\t\r\n\t", 20000), "Tabs", 1, true,
+                    false},
+        HostileCase{"TabbedLinesWiderThanTheScreen", Repeat("word\t", 400) + "|end", "Tabs", 1,
+                    false, false},
         HostileCase{"Caption32767", "x", std::string(32767, 'c'), 1, false, true},
         HostileCase{"Caption40000", "x", std::string(40000, 'c'), 64, false, true},
         HostileCase{"BothOneMegabyte", Repeat("ab cd|", 1 << 20), std::string(1 << 20, 'c'), 1,
