@@ -836,6 +836,8 @@ TEST(NotifierThreads, HookedWindowsOnTwoThreadsKeepTheirOwnEntries) {
   while (steady_thread == 0 && failures == 0) Sleep(1);
   int sent = 0;
   for (; sent < kMessages || !churn_done; ++sent) {
+    // Keep fewer reports waiting than the notifier folds, so every one gives its own event.
+    while (sent - steady_events >= cnotifcl::kWaitingChanges / 2 && failures == 0) Sleep(0);
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(steady_hwnd, registered, 0, 0, SMTO_NORMAL, 5000, &result)) {
       ++failures;
