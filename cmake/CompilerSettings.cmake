@@ -20,9 +20,24 @@ function(rt_project_settings target)
   if(MINGW)
     # Self-contained exes: MinGW's C++ and thread libraries are linked in, not needed as DLLs.
     target_link_options(${target} PRIVATE -static)
+    rt_hardening(${target})
   endif()
   if(WIN32)
     # ANSI entry points throughout, and no min/max macros.
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+# Exploit mitigations for code that ships: ASLR (with 64-bit entropy on x64) and DEP, which the
+# loader takes from the PE header, a stack canary in functions with local arrays, and checked
+# string and memory calls where the size is known at compile time. _FORTIFY_SOURCE needs the
+# optimiser, so Debug builds go without it. Control-flow guard is left out: these compilers
+# cannot emit its checks or the guard tables it needs.
+function(rt_hardening target)
+  target_compile_options(${target} PRIVATE -fstack-protector-strong)
+  target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(${target} PRIVATE -fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
   endif()
 endfunction()

@@ -61,22 +61,50 @@ function(_rt_write_resource_script name description rc icon_var)
   set(${icon_var} ${icon} PARENT_SCOPE)
 endfunction()
 
-# A test that every program declared so far carries its resources and needs no DLL beyond
-# Windows' own. Skipped where there is no Python.
+# Tests that every program declared so far carries its resources and the version of the
+# project, needs no DLL beyond Windows' own and is hardened; and that its stripped copy, the one
+# that ships, is all that and links to its symbol file. Skipped without a Python that has pefile.
 function(rt_add_program_checks)
   get_property(programs GLOBAL PROPERTY RT_PROGRAMS)
   if(NOT programs)
     return()
   endif()
-  find_package(Python3 COMPONENTS Interpreter)
-  if(NOT Python3_Interpreter_FOUND)
-    message(STATUS "No Python 3: the program resource check is skipped")
+  rt_find_pefile_python(python)
+  if(NOT python)
+    message(STATUS "No Python 3 with pefile (python3-pefile): the program checks are skipped")
     return()
   endif()
+  set(check ${python} ${CMAKE_SOURCE_DIR}/script/lib/check_exe.py --version ${PROJECT_VERSION})
   set(files)
+  set(stripped)
   foreach(program IN LISTS programs)
     list(APPEND files $<TARGET_FILE:${program}>)
+    list(APPEND stripped ${CMAKE_BINARY_DIR}/stripped/${program}.exe)
   endforeach()
-  add_test(NAME program_resources
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/script/lib/check_exe.py ${files})
+  add_test(NAME program_resources COMMAND ${check} ${files})
+  if(TARGET ${program}_stripped)
+    add_test(NAME program_stripped
+             COMMAND ${check} --stripped --symbols ${CMAKE_BINARY_DIR}/symbols ${stripped})
+  endif()
+endfunction()
+
+# Sets <var> to a Python 3 that can import pefile. The system's own interpreter is tried after
+# the one first on PATH, which may lack the distribution's modules.
+function(rt_find_pefile_python var)
+  if(RT_PEFILE_PYTHON)
+    set(${var} ${RT_PEFILE_PYTHON} PARENT_SCOPE)
+    return()
+  endif()
+  find_program(_rt_path_python NAMES python3)
+  set(found "")
+  foreach(candidate IN ITEMS ${_rt_path_python} /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import pefile" RESULT_VARIABLE rc
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      set(found ${candidate})
+      break()
+    endif()
+  endforeach()
+  set(RT_PEFILE_PYTHON "${found}" CACHE FILEPATH "Python 3 with pefile, for the program checks")
+  set(${var} "${found}" PARENT_SCOPE)
 endfunction()

@@ -1,19 +1,40 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks that each given Windows exe is a shippable program of the project.
 
 It must be a GUI-subsystem PE that carries an application manifest (RT_MANIFEST 1), a version
-resource and an icon group 1, and imports only DLLs that come with Windows. With --dump it also
-prints the resources found and the version strings. Standard library only.
+resource and an icon group 1, imports only DLLs that come with Windows, and is hardened: ASLR
+(DYNAMIC_BASE with its relocations, and HIGH_ENTROPY_VA on 64-bit), DEP (NX_COMPAT), no section
+both writable and executable, and, where the exe still has its symbol table, the stack
+protector's guard linked in.
+
+  --version X.Y.Z   the version resource must say this version
+  --stripped        no debug sections or symbols, and a debug link naming the symbol file
+  --symbols DIR     with --stripped: the linked symbol file is in DIR and its checksum matches
+  --dump            also prints what was found
+
+Reads the PE with pefile (Debian's python3-pefile, seen by the system's /usr/bin/python3).
 """
 
+import argparse
+import os
 import struct
 import sys
+import zlib
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-TYPE_NAMES = {1: "RT_CURSOR", 2: "RT_BITMAP", RT_ICON: "RT_ICON", 4: "RT_MENU", 5: "RT_DIALOG",
-              6: "RT_STRING", 12: "RT_GROUP_CURSOR", RT_GROUP_ICON: "RT_GROUP_ICON",
-              RT_VERSION: "RT_VERSION", RT_MANIFEST: "RT_MANIFEST"}
-GUI_SUBSYSTEM = 2
+import pefile
+
+GUI_SUBSYSTEM = pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]
+RT_ICON_GROUP = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+RT_VERSION = pefile.RESOURCE_TYPE["RT_VERSION"]
+RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
+DYNAMIC_BASE = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"]
+HIGH_ENTROPY_VA = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"]
+NX_COMPAT = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
+GUARD_CF = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_GUARD_CF"]
+MEM_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+MEM_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+BASERELOC = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+COFF_SYMBOL_SIZE = 18
 
 # DLLs every supported Windows has; anything else would have to ship next to the exe.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
@@ -22,132 +43,188 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi3
                "version.dll", "imm32.dll", "winmm.dll", "bcrypt.dll", "psapi.dll",
                "uiautomationcore.dll", "shcore.dll", "crypt32.dll", "secur32.dll"}
 
+# The guard variable of GCC's and Clang's stack protector, with and without the 32-bit
+# leading underscore.
+STACK_GUARD_SYMBOLS = {"__stack_chk_guard", "___stack_chk_guard"}
 
-class Pe:
-    def __init__(self, data):
-        self.data = data
-        if data[:2] != b"MZ":
-            raise ValueError("not an MZ executable")
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        n_sections, = struct.unpack_from("<H", data, pe + 6)
-        opt_size, = struct.unpack_from("<H", data, pe + 20)
-        opt = pe + 24
-        magic, = struct.unpack_from("<H", data, opt)
-        self.is64 = magic == 0x20B
-        self.subsystem, = struct.unpack_from("<H", data, opt + 68)
-        dirs = opt + (112 if self.is64 else 96)
-        self.dirs = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
-        self.sections = []
-        sec = opt + opt_size
-        for i in range(n_sections):
-            vsize, vaddr, rsize, raddr = struct.unpack_from("<IIII", data, sec + 40 * i + 8)
-            self.sections.append((vaddr, max(vsize, rsize), raddr))
 
-    def offset(self, rva):
-        for vaddr, size, raddr in self.sections:
-            if vaddr <= rva < vaddr + size:
-                return rva - vaddr + raddr
-        raise ValueError("RVA %#x outside every section" % rva)
+class Exe:
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.pe = pefile.PE(data=self.data)
+        header = self.pe.FILE_HEADER
+        self.symbol_count = header.NumberOfSymbols
+        self.symbol_table = header.PointerToSymbolTable
+        self.string_table = self.symbol_table + COFF_SYMBOL_SIZE * self.symbol_count
 
-    def cstring(self, rva):
-        off = self.offset(rva)
-        return self.data[off:self.data.index(b"\0", off)].decode("ascii", "replace")
+    @property
+    def is64(self):
+        return self.pe.OPTIONAL_HEADER.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS
+
+    def _long_name(self, offset):
+        start = self.string_table + offset
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii", "replace")
+
+    def section_name(self, section):
+        """The section's name; GNU ld stores names longer than 8 as /<offset in string table>."""
+        name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+        if name.startswith("/") and name[1:].isdigit() and self.symbol_table:
+            return self._long_name(int(name[1:]))
+        return name
+
+    def section(self, name):
+        for section in self.pe.sections:
+            if self.section_name(section) == name:
+                return section
+        return None
+
+    def symbols(self):
+        """Names in the COFF symbol table (empty once stripped)."""
+        names = set()
+        for i in range(self.symbol_count):
+            entry = self.data[self.symbol_table + COFF_SYMBOL_SIZE * i:
+                              self.symbol_table + COFF_SYMBOL_SIZE * (i + 1)]
+            if entry[:4] == b"\0\0\0\0":
+                names.add(self._long_name(struct.unpack_from("<I", entry, 4)[0]))
+            else:
+                names.add(entry[:8].rstrip(b"\0").decode("ascii", "replace"))
+        return names
 
     def imports(self):
-        rva, size = self.dirs[1]
-        names = []
-        if not rva:
-            return names
-        off = self.offset(rva)
-        while True:
-            entry = struct.unpack_from("<IIIII", self.data, off)
-            if not any(entry):
-                return names
-            names.append(self.cstring(entry[3]))
-            off += 20
+        return [entry.dll.decode("ascii", "replace")
+                for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
 
     def resources(self):
-        """{type id: {name id: [data bytes per language]}} for numeric types and names."""
-        rva, _ = self.dirs[2]
-        if not rva:
-            return {}
-        base = self.offset(rva)
+        """{type id: set of name ids} for numeric types and names."""
+        found = {}
+        root = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        for entry in root.entries if root else []:
+            if entry.id is None:
+                continue
+            found[entry.id] = {e.id for e in entry.directory.entries if e.id is not None}
+        return found
 
-        def entries(off):
-            named, ids = struct.unpack_from("<HH", self.data, off + 12)
-            for i in range(named + ids):
-                name, target = struct.unpack_from("<II", self.data, off + 16 + 8 * i)
-                yield name, target
+    def version_strings(self):
+        pairs = {}
+        for info in getattr(self.pe, "FileInfo", []):
+            for block in info:
+                for table in getattr(block, "StringTable", []):
+                    for key, value in table.entries.items():
+                        pairs[key.decode("ascii", "replace")] = value.decode("utf-8", "replace")
+        return pairs
 
-        result = {}
-        for type_id, type_target in entries(base):
-            names = result.setdefault(type_id, {})
-            for name_id, name_target in entries(base + (type_target & 0x7FFFFFFF)):
-                blobs = names.setdefault(name_id, [])
-                for _, lang_target in entries(base + (name_target & 0x7FFFFFFF)):
-                    data_rva, data_size = struct.unpack_from("<II", self.data, base + lang_target)
-                    off = self.offset(data_rva)
-                    blobs.append(self.data[off:off + data_size])
-        return result
-
-
-def version_strings(blob):
-    """Key/value pairs of a VS_VERSIONINFO's StringFileInfo (UTF-16 strings)."""
-    text = blob.decode("utf-16-le", "replace")
-    pairs = {}
-    for key in ("CompanyName", "FileDescription", "FileVersion", "OriginalFilename",
-                "ProductName", "ProductVersion"):
-        at = text.find(key + "\0")
-        if at < 0:
-            continue
-        rest = text[at + len(key) + 1:].lstrip("\0")
-        pairs[key] = rest[:rest.find("\0")]
-    return pairs
+    def debug_link(self):
+        """(file name, CRC32) of the .gnu_debuglink section, or None."""
+        section = self.section(".gnu_debuglink")
+        if section is None:
+            return None
+        data = section.get_data()
+        end = data.index(b"\0")
+        crc_at = (end + 4) & ~3
+        return data[:end].decode("ascii", "replace"), struct.unpack_from("<I", data, crc_at)[0]
 
 
-def check(path, dump):
-    with open(path, "rb") as f:
-        pe = Pe(f.read())
+def hardening_problems(exe):
     problems = []
-    if pe.subsystem != GUI_SUBSYSTEM:
-        problems.append("subsystem %d, not Windows GUI" % pe.subsystem)
-    res = pe.resources()
-    if 1 not in res.get(RT_MANIFEST, {}):
+    flags = exe.pe.OPTIONAL_HEADER.DllCharacteristics
+    if not flags & DYNAMIC_BASE:
+        problems.append("no DYNAMIC_BASE (ASLR)")
+    elif not exe.pe.OPTIONAL_HEADER.DATA_DIRECTORY[BASERELOC].Size:
+        problems.append("DYNAMIC_BASE without base relocations: the loader cannot move it")
+    if exe.is64 and not flags & HIGH_ENTROPY_VA:
+        problems.append("no HIGH_ENTROPY_VA (64-bit ASLR)")
+    if not flags & NX_COMPAT:
+        problems.append("no NX_COMPAT (DEP)")
+    for section in exe.pe.sections:
+        if section.Characteristics & MEM_WRITE and section.Characteristics & MEM_EXECUTE:
+            problems.append("section %s is writable and executable" % exe.section_name(section))
+    if exe.symbol_count and not exe.symbols() & STACK_GUARD_SYMBOLS:
+        problems.append("no stack protector guard (__stack_chk_guard) linked in")
+    return problems
+
+
+def stripped_problems(exe, symbols_dir):
+    problems = []
+    debug = [exe.section_name(s) for s in exe.pe.sections
+             if exe.section_name(s).startswith(".debug")]
+    if debug:
+        problems.append("not stripped: " + ", ".join(debug))
+    if exe.symbol_count:
+        problems.append("not stripped: %d symbols" % exe.symbol_count)
+    link = exe.debug_link()
+    if link is None:
+        problems.append("no debug link to its symbol file")
+    elif symbols_dir is not None:
+        name, crc = link
+        path = os.path.join(symbols_dir, name)
+        try:
+            with open(path, "rb") as f:
+                actual = zlib.crc32(f.read())
+        except OSError:
+            problems.append("the linked symbol file %s is missing" % path)
+        else:
+            if actual != crc:
+                problems.append("symbol file %s has CRC %08x, the exe links to %08x"
+                                % (path, actual, crc))
+    return problems
+
+
+def check(path, args):
+    exe = Exe(path)
+    problems = []
+    if exe.pe.OPTIONAL_HEADER.Subsystem != GUI_SUBSYSTEM:
+        problems.append("subsystem %d, not Windows GUI" % exe.pe.OPTIONAL_HEADER.Subsystem)
+    res = exe.resources()
+    if 1 not in res.get(RT_MANIFEST, set()):
         problems.append("no RT_MANIFEST 1")
     if not res.get(RT_VERSION):
         problems.append("no RT_VERSION")
-    if 1 not in res.get(RT_GROUP_ICON, {}):
+    if 1 not in res.get(RT_ICON_GROUP, set()):
         problems.append("no RT_GROUP_ICON 1")
-    foreign = [d for d in pe.imports() if d.lower() not in SYSTEM_DLLS]
+    foreign = [d for d in exe.imports() if d.lower() not in SYSTEM_DLLS]
     if foreign:
         problems.append("imports non-system DLLs: " + ", ".join(foreign))
-    if dump:
-        print("%s: %s, imports %s" % (path, "PE32+" if pe.is64 else "PE32",
-                                       ", ".join(pe.imports())))
+    strings = exe.version_strings()
+    if args.version and strings.get("FileVersion") != args.version:
+        problems.append("FileVersion %r, expected %r" % (strings.get("FileVersion"), args.version))
+    problems += hardening_problems(exe)
+    if args.stripped:
+        problems += stripped_problems(exe, args.symbols)
+
+    if args.dump:
+        flags = exe.pe.OPTIONAL_HEADER.DllCharacteristics
+        names = [n for n, bit in (("DYNAMIC_BASE", DYNAMIC_BASE), ("HIGH_ENTROPY_VA", HIGH_ENTROPY_VA),
+                                  ("NX_COMPAT", NX_COMPAT), ("GUARD_CF", GUARD_CF)) if flags & bit]
+        print("%s: %s, %d bytes, imports %s" % (path, "PE32+" if exe.is64 else "PE32",
+                                                len(exe.data), ", ".join(exe.imports())))
+        print("  DllCharacteristics %s" % " ".join(names))
+        print("  sections %s" % " ".join(exe.section_name(s) for s in exe.pe.sections))
         for type_id in sorted(res):
-            print("  %-14s %s" % (TYPE_NAMES.get(type_id, str(type_id)),
+            print("  %-14s %s" % (pefile.RESOURCE_TYPE.get(type_id, str(type_id)),
                                   ", ".join(str(n) for n in sorted(res[type_id]))))
-        for blob in res.get(RT_VERSION, {}).get(1, []):
-            for key, value in version_strings(blob).items():
-                print("  %-16s %s" % (key, value))
+        for key, value in strings.items():
+            print("  %-16s %s" % (key, value))
+        if exe.debug_link():
+            print("  debug link %s (CRC %08x)" % exe.debug_link())
     for problem in problems:
         print("%s: %s" % (path, problem), file=sys.stderr)
     return not problems
 
 
 def main(argv):
-    dump = "--dump" in argv
-    paths = [a for a in argv if a != "--dump"]
-    if not paths:
-        print("usage: check_exe.py [--dump] program.exe...", file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(description="Checks the project's Windows programs.")
+    parser.add_argument("--dump", action="store_true")
+    parser.add_argument("--version")
+    parser.add_argument("--stripped", action="store_true")
+    parser.add_argument("--symbols")
+    parser.add_argument("exes", nargs="+")
+    args = parser.parse_args(argv)
     ok = True
-    for path in paths:
+    for path in args.exes:
         try:
-            ok = check(path, dump) and ok
-        except (OSError, ValueError, struct.error) as e:
+            ok = check(path, args) and ok
+        except (OSError, pefile.PEFormatError, ValueError, struct.error) as e:
             print("%s: %s" % (path, e), file=sys.stderr)
             ok = False
     return 0 if ok else 1

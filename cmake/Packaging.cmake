@@ -1,0 +1,95 @@
+# What a Windows user downloads: the programs, stripped, with README.txt and LICENSE.txt, as a
+# zip and as an installer (CPack's ZIP and NSIS generators), and each program's debug
+# information split off into symbols/<program>.exe.debug, which the stripped exe names in its
+# debug link. Included after the programs are declared.
+set(RT_PACKAGE_NAME "rt-demos")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(RT_PACKAGE_ARCH win64)
+else()
+  set(RT_PACKAGE_ARCH win32)
+endif()
+set(RT_PACKAGE_BASENAME "${RT_PACKAGE_NAME}-${PROJECT_VERSION}-${RT_PACKAGE_ARCH}")
+
+find_program(RT_OBJCOPY NAMES ${MINGW_TRIPLE}-objcopy objcopy)
+
+# build/<preset>/stripped/<program>.exe: the shipped exe; symbols/<program>.exe.debug: the rest.
+function(_rt_split_debug_info program)
+  set(stripped ${CMAKE_BINARY_DIR}/stripped/${program}.exe)
+  set(symbols ${CMAKE_BINARY_DIR}/symbols/${program}.exe.debug)
+  # The debug link holds the symbol file's name and checksum, so a debugger finds the right one.
+  add_custom_command(
+    OUTPUT ${stripped} ${symbols}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/stripped ${CMAKE_BINARY_DIR}/symbols
+    COMMAND ${RT_OBJCOPY} --only-keep-debug $<TARGET_FILE:${program}> ${symbols}
+    COMMAND ${RT_OBJCOPY} --strip-all --add-gnu-debuglink=${symbols} $<TARGET_FILE:${program}>
+            ${stripped}
+    DEPENDS ${program}
+    COMMENT "Splitting the debug information off ${program}.exe"
+    VERBATIM)
+  add_custom_target(${program}_stripped ALL DEPENDS ${stripped} ${symbols})
+  install(PROGRAMS ${stripped} DESTINATION .)
+endfunction()
+
+function(rt_add_packaging)
+  get_property(programs GLOBAL PROPERTY RT_PROGRAMS)
+  if(NOT programs OR NOT RT_OBJCOPY)
+    return()
+  endif()
+  foreach(program IN LISTS programs)
+    _rt_split_debug_info(${program})
+  endforeach()
+
+  # Notepad before Windows 10 shows a file with bare line feeds as one line.
+  set(RT_VERSION ${PROJECT_VERSION})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/README.txt.in ${CMAKE_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt
+                 COPYONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_PACKAGE_NAME "${RT_PACKAGE_NAME}")
+  set(CPACK_PACKAGE_VENDOR "${RT_COMPANY_NAME}")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Two small Windows programs built on the rt runtime")
+  set(CPACK_PACKAGE_FILE_NAME "${RT_PACKAGE_BASENAME}")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "${RT_PRODUCT_NAME}")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${RT_PRODUCT_NAME}")
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
+  set(CPACK_VERBATIM_VARIABLES ON)
+  # The installer's script is ours (cmake/packaging/NSIS.template.in): per-machine only, the
+  # c:\mydownloads component, and the 64-bit installer's refusal on 32-bit Windows.
+  list(PREPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/cmake/packaging)
+  set(CPACK_NSIS_PACKAGE_NAME "${RT_PRODUCT_NAME} ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "${RT_PRODUCT_NAME}")
+  set(CPACK_NSIS_MUI_ICON ${RT_RESOURCES_DIR}/icons/racetest.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${RT_RESOURCES_DIR}/icons/racetest.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME racetest.exe)
+  set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+  if(RT_PACKAGE_ARCH STREQUAL win64)
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  else()
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+  endif()
+  # Our own values for the installer's script; CPack passes on every CPACK_ variable.
+  set(CPACK_RT_ARCH ${RT_PACKAGE_ARCH})
+  set(CPACK_RT_START_MENU "${RT_PRODUCT_NAME}")
+  set(CPACK_RT_SHORTCUTS "")
+  set(CPACK_RT_DELETE_SHORTCUTS "")
+  foreach(link IN LISTS programs ITEMS README)
+    set(target "${link}.exe")
+    if(link STREQUAL README)
+      set(target README.txt)
+    endif()
+    string(APPEND CPACK_RT_SHORTCUTS
+           "  CreateShortCut \"$SMPROGRAMS\\${RT_PRODUCT_NAME}\\${link}.lnk\" \"$INSTDIR\\${target}\"\n")
+    string(APPEND CPACK_RT_DELETE_SHORTCUTS
+           "  Delete \"$SMPROGRAMS\\${RT_PRODUCT_NAME}\\${link}.lnk\"\n")
+  endforeach()
+  # The installer is named ...-setup.exe, the zip keeps the plain name.
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/CPackOptions.cmake.in
+                 ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/packaging/SignStaged.cmake)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+  include(CPack)
+endfunction()
