@@ -4,19 +4,22 @@
 #include <string>
 #include <utility>
 
-Tour::Tour(std::string name, std::string program, std::string screens_folder)
+Tour::Tour(std::string name, std::string program, std::string screens_folder, std::string exe)
     : name_(std::move(name)),
       program_(std::move(program)),
-      screens_folder_(std::move(screens_folder)) {
+      screens_folder_(std::move(screens_folder)),
+      exe_(std::move(exe)) {
   while (!screens_folder_.empty() &&
          (screens_folder_.back() == '/' || screens_folder_.back() == '\\')) {
     screens_folder_.pop_back();
   }
 }
 
-uia::Process Tour::Launch() const {
-  std::printf("%s: started %s.exe\n", name_.c_str(), program_.c_str());
-  return uia::Process::Launch(program_ + ".exe");
+uia::Process Tour::Launch(const std::string& arguments) const {
+  const std::string exe = exe_.empty() ? program_ + ".exe" : exe_;
+  std::printf("%s: started %s%s%s\n", name_.c_str(), exe.c_str(), arguments.empty() ? "" : " ",
+              arguments.c_str());
+  return uia::Process::Launch(exe, arguments);
 }
 
 uia::WindowView Tour::Meet(const uia::Process& process, const std::string& shot,
@@ -24,15 +27,18 @@ uia::WindowView Tour::Meet(const uia::Process& process, const std::string& shot,
   match.except.insert(match.except.end(), met_.begin(), met_.end());
   const HWND hwnd = process.WaitForWindow(match);
   met_.push_back(hwnd);
-  const uia::WindowView view = uia::ReadWindow(hwnd);
+  Shoot(hwnd, shot);
+  return uia::ReadWindow(hwnd);
+}
 
+void Tour::Shoot(HWND hwnd, const std::string& shot) {
+  const uia::WindowView view = uia::ReadWindow(hwnd);
   const std::string path =
       screens_folder_ + "/" + name_ + "-" + std::to_string(++shots_) + "-" + shot + ".png";
   std::printf("%s: window %d\n  %s\n", name_.c_str(), shots_, view.Describe().c_str());
   uia::SaveWindowPng(hwnd, path);
   std::printf("  saved %s\n", path.c_str());
   std::fflush(stdout);
-  return view;
 }
 
 void Tour::Press(const uia::WindowView& window, const std::string& label, bool closes) {

@@ -11,19 +11,23 @@
 
 class Tour {
  public:
-  // name: the tour's own name, which prefixes its screenshots; program: the exe it drives.
-  Tour(std::string name, std::string program, std::string screens_folder);
+  // name: the tour's own name, which prefixes its screenshots; program: the exe it drives;
+  // exe: where that exe is, when not in the tour's own folder (an installed copy).
+  Tour(std::string name, std::string program, std::string screens_folder, std::string exe = {});
 
   const std::string& name() const { return name_; }
   const std::string& program() const { return program_; }
 
-  // Starts <program>.exe from the tour's own folder.
-  uia::Process Launch() const;
+  // Starts the exe, by default <program>.exe from the tour's own folder.
+  uia::Process Launch(const std::string& arguments = {}) const;
 
   // Waits for a window not met before, prints it and saves it as
   // <screens>/<name>-<n>-<shot>.png.
   uia::WindowView Meet(const uia::Process& process, const std::string& shot,
                        uia::WindowMatch match = {});
+
+  // Prints the window and saves it as <screens>/<name>-<n>-<shot>.png.
+  void Shoot(HWND hwnd, const std::string& shot);
 
   // Presses the button and waits until the window has gone, if it is to go.
   void Press(const uia::WindowView& window, const std::string& label, bool closes = true);
@@ -38,6 +42,7 @@ class Tour {
   std::string name_;
   std::string program_;
   std::string screens_folder_;
+  std::string exe_;
   std::vector<HWND> met_;
   int shots_ = 0;
 };

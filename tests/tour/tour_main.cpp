@@ -1,5 +1,7 @@
-// tour <tour> <screens-folder>: drives a program through its main path, printing every
+// tour <tour> <screens-folder> [<exe>]: drives a program through its main path, printing every
 // box it meets and saving a screenshot of each. Exit code 0 when the tour went as expected.
+// <exe> is the program's full path when it is not beside the tour (an installed copy); the
+// installer tours need it.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@ struct ProgramTour {
   const char* name;
   const char* program;
   bool (*run)(Tour& tour);
+  bool needs_exe = false;
 };
 
 constexpr ProgramTour kTours[] = {
@@ -22,13 +25,15 @@ constexpr ProgramTour kTours[] = {
     {"dirwatch", "dirwatch", DirwatchTour},
     {"dirwatch-missing", "dirwatch", DirwatchMissingTour},
     {"dirwatch-initfail", "dirwatch", DirwatchInitFailTour},
+    {"installer", "setup", InstallerTour, true},
+    {"installer-refused", "setup", InstallerRefusedTour, true},
 };
 
 constexpr int kUsage = 2;
 constexpr int kFailed = 1;
 
 int Usage() {
-  std::fprintf(stderr, "usage: tour <tour> <screens-folder>\ntours:");
+  std::fprintf(stderr, "usage: tour <tour> <screens-folder> [<exe>]\ntours:");
   for (const ProgramTour& tour : kTours) std::fprintf(stderr, " %s", tour.name);
   std::fprintf(stderr, "\n");
   return kUsage;
@@ -37,12 +42,13 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Usage();
+  if (argc != 3 && argc != 4) return Usage();
   const ProgramTour* chosen = nullptr;
   for (const ProgramTour& tour : kTours) {
     if (std::strcmp(tour.name, argv[1]) == 0) chosen = &tour;
   }
-  if (chosen == nullptr) return Usage();
+  if (chosen == nullptr || (chosen->needs_exe && argc != 4)) return Usage();
+  const std::string exe = argc == 4 ? argv[3] : "";
 
   const std::string screens = argv[2];
   if (!CreateDirectoryA(screens.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -50,7 +56,7 @@ int main(int argc, char** argv) {
     return kFailed;
   }
 
-  Tour tour(chosen->name, chosen->program, screens);
+  Tour tour(chosen->name, chosen->program, screens, exe);
   try {
     if (chosen->run(tour)) {
       std::printf("%s: tour passed\n", chosen->name);

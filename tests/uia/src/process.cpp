@@ -17,9 +17,17 @@ std::string OwnFolder() {
   return folder;
 }
 
+namespace {
+
+bool IsAbsolute(const std::string& path) {
+  return (path.size() > 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
+}
+
+}  // namespace
+
 Process Process::Launch(const std::string& exe_name, const std::string& arguments) {
-  const std::string folder = OwnFolder();
-  const std::string path = folder + exe_name;
+  const std::string path = IsAbsolute(exe_name) ? exe_name : OwnFolder() + exe_name;
+  const std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
   std::string command_line = "\"" + path + "\"";
   if (!arguments.empty()) command_line += " " + arguments;
   std::vector<char> mutable_command(command_line.begin(), command_line.end());

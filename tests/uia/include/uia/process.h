@@ -1,5 +1,5 @@
 #pragma once
-// A program under test, started from the folder the automation exe itself lives in.
+// A program under test, by default started from the folder the automation exe lives in.
 #include <windows.h>
 
 #include <optional>
@@ -16,8 +16,9 @@ std::string OwnFolder();
 
 class Process {
  public:
-  // Starts exe_name (a file name or a path relative to OwnFolder()) with arguments, in that
-  // folder. A start that fails at once is tried again, twice; throws Error when none worked.
+  // Starts exe_name (a full path, or a file name or path relative to OwnFolder()) with
+  // arguments, in the exe's folder. A start that fails at once is tried again, twice; throws Error
+  // when none worked.
   static Process Launch(const std::string& exe_name, const std::string& arguments = {});
 
   Process(Process&&) = default;
