@@ -24,6 +24,8 @@ VERSION=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists
 SETUP32="$DIST/rt-demos-$VERSION-win32-setup.exe"
 SETUP64="$DIST/rt-demos-$VERSION-win64-setup.exe"
 WORK="$ROOT/build/install-tests"
+# One sort order whatever the locale.
+export LC_ALL=C
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rt demos'
 START_MENU='ProgramData/Microsoft/Windows/Start Menu/Programs/rt demos'
 
