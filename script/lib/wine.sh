@@ -82,6 +82,22 @@ wine_prefix_ensure() {
   exec {lock_fd}>&-
 }
 
+# Makes $WINEPREFIX anew, as Windows of architecture win64 or win32 leaves its first boot, with
+# the settings of the project's prefix (unmanaged windows, no crash dialog) and Wine's fonts.
+# For tests that need a Windows nothing has touched, such as an installer's.
+wine_prefix_fresh() {
+  wine_env
+  export WINEARCH=$1
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+  wine_prefix_fonts
+}
+
 # Whether a wineserver is serving the prefix now: its socket accepts a connection. The server's
 # folder is /tmp/<name kept in the prefix's "wineserver" file> (older Wine: /tmp/.wine-<uid>).
 wine_server_running() {

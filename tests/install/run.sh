@@ -36,22 +36,6 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# A new prefix as Windows of the given architecture leaves its first boot, with the test
-# prefix's settings: unmanaged windows close at once, a crash exits instead of waiting.
-new_prefix() {
-  local arch=$1
-  wine_env
-  export WINEARCH=$arch
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
-  wine_prefix_fonts
-}
-
 # wine that waits for every process it started, so the registry is written back and an
 # uninstaller, which runs on from a copy of itself, has finished.
 wine_wait() {
@@ -129,7 +113,7 @@ mydownloads() { printf '%s\n' "$WINEPREFIX/drive_c/mydownloads"; }
 
 case_win32_on_win64() {
   local dir='C:\Program Files (x86)\rt demos' custom='C:\rt demos' before
-  new_prefix win64
+  wine_prefix_fresh win64
   before=$(snapshot)
   wine_wait "$SETUP32" /S || fail "win32 setup /S exit code $?"
   check_installed "$dir" /reg:32
@@ -154,7 +138,7 @@ case_win32_on_win64() {
 
 case_win64() {
   local dir='C:\Program Files\rt demos' before
-  new_prefix win64
+  wine_prefix_fresh win64
   before=$(snapshot)
   wine_wait "$SETUP64" /S || fail "win64 setup /S exit code $?"
   check_installed "$dir" /reg:64
@@ -169,7 +153,7 @@ case_win64() {
 
 case_win32_only() {
   local dir='C:\Program Files\rt demos' before rc=0 out
-  new_prefix win32
+  wine_prefix_fresh win32
   before=$(snapshot)
   wine_wait "$SETUP64" /S || rc=$?
   [ "$rc" -eq 2 ] && pass "win64 setup /S refuses on 32-bit Windows (exit code 2)" ||
