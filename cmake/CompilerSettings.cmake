@@ -31,8 +31,8 @@ endfunction()
 # Exploit mitigations for code that ships: ASLR (with 64-bit entropy on x64) and DEP, which the
 # loader takes from the PE header, a stack canary in functions with local arrays, and checked
 # string and memory calls where the size is known at compile time. _FORTIFY_SOURCE needs the
-# optimiser, so Debug builds go without it. Control-flow guard is left out: these compilers
-# cannot emit its checks or the guard tables it needs.
+# optimiser, so Debug builds go without it. Control-flow guard is left out: neither GCC 12 nor
+# Clang 14 with its lld can make the guard tables for MinGW targets.
 function(rt_hardening target)
   target_compile_options(${target} PRIVATE -fstack-protector-strong)
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
