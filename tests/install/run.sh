@@ -66,10 +66,10 @@ reg_value() {
 check_installed() {
   local dir=$1 view=$2 linux files links value
   linux=$(winepath -u "$dir" 2>/dev/null)
-  files=$(cd "$linux" 2>/dev/null && ls | tr '\n' ' ')
+  files=$(ls "$linux" 2>/dev/null | tr '\n' ' ' || true)
   [ "$files" = "LICENSE.txt README.txt Uninstall.exe dirwatch.exe racetest.exe " ] &&
     pass "files in $dir" || fail "files in $dir: $files"
-  links=$(cd "$WINEPREFIX/drive_c/$START_MENU" 2>/dev/null && ls | tr '\n' ' ')
+  links=$(ls "$WINEPREFIX/drive_c/$START_MENU" 2>/dev/null | tr '\n' ' ' || true)
   [ "$links" = "README.lnk dirwatch.lnk racetest.lnk " ] &&
     pass "Start-menu folder rt demos: $links" || fail "Start-menu folder rt demos: $links"
   for link in racetest:racetest.exe dirwatch:dirwatch.exe README:README.txt; do
@@ -130,7 +130,11 @@ case_win32_on_win64() {
   [ -f "$(mydownloads)/tour.txt" ] && pass "c:\\mydownloads, holding a file, kept" ||
     fail "c:\\mydownloads and the file in it were removed"
 
-  wine_wait "$SETUP32" /S "/D=$custom" || fail "win32 setup /S /D= exit code $?"
+  # /D= takes the rest of the command line, unquoted, as a user types it; one argument with a
+  # space would reach the installer quoted, so each word goes as an argument of its own.
+  local words
+  read -r -a words <<<"/D=$custom"
+  wine_wait "$SETUP32" /S "${words[@]}" || fail "win32 setup /S /D= exit code $?"
   check_installed "$custom" /reg:32
   wine_wait "$custom\\Uninstall.exe" /S || fail "uninstall exit code $?"
   check_removed "$custom" /reg:32 "$before"
@@ -184,6 +188,9 @@ pids=()
 for name in win32-on-win64 win64 win32-only; do
   (
     export WINEPREFIX="$WORK/$name"
+    # A command that fails outside a check ends the case; say where, or it would look passed.
+    set -E
+    trap 'echo "FAIL: the case stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
     "case_${name//-/_}"
     exit "$FAILED"
   ) >"$WORK/$name.log" 2>&1 &
