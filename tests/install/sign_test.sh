@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# script/package --sign with a throwaway self-signed certificate: every program in both zips
-# and both installers carry a signature that verifies against it, and the unsigned release in
+# script/package --sign with a throwaway self-signed certificate: every program in both zips,
+# both installers and the uninstaller the 32-bit installer writes (installed silently into a
+# fresh Wine prefix) carry a signature that verifies against it, and the unsigned release in
 # dist/ carries none.
 #   tests/install/sign_test.sh UNSIGNED-DIST-FOLDER
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$ROOT/script/lib/wine.sh"
 [ $# -eq 1 ] || { echo "usage: tests/install/sign_test.sh UNSIGNED-DIST-FOLDER" >&2; exit 2; }
 UNSIGNED=$(realpath "$1")
 WORK="$ROOT/build/sign-test"
@@ -38,7 +40,24 @@ while IFS= read -r -d '' exe; do
     sed 's/^/  /' "$WORK/verify.log" >&2
   fi
 done < <(find "$WORK/unpacked" "$WORK/dist" -name '*.exe' -print0)
-[ "$signed" -eq 6 ] || fail "$signed signed exes verified, not 6 (four programs, two installers)"
+
+# The uninstaller is made by makensis and written by the installer at install time.
+export WINEPREFIX="$WORK/prefix"
+wine_prefix_fresh win64
+wine "$(echo "$WORK"/dist/*-win32-setup.exe)" /S </dev/null
+wineserver -w
+for exe in Uninstall.exe racetest.exe; do
+  if osslsigncode verify -CAfile "$WORK/cert.pem" -in "$WINEPREFIX/drive_c/Program Files (x86)/rt demos/$exe" \
+    >"$WORK/verify.log" 2>&1; then
+    signed=$((signed + 1))
+  else
+    fail "the installed $exe: the signature does not verify"
+    sed 's/^/  /' "$WORK/verify.log" >&2
+  fi
+done
+wineserver -k >/dev/null 2>&1 || true
+[ "$signed" -eq 8 ] ||
+  fail "$signed signed exes verified, not 8 (four programs, two installers, an installed uninstaller and program)"
 echo "ok: $signed signed exes verify against the test certificate"
 
 # Without --sign nothing is signed: the exes have no certificate table at all.
