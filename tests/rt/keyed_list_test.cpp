@@ -1,7 +1,26 @@
 // Keyed lists: one buffer, one current entry, the error code after each operation.
+#include <cstddef>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "rt/keyed_list.h"
+
+// A key that counts how often the list compares it: the work of one operation, the same
+// on any machine however loaded.
+struct CountedKey {
+  rt::LONG value;
+  static inline int comparisons = 0;
+  friend bool operator==(CountedKey a, CountedKey b) {
+    ++comparisons;
+    return a.value == b.value;
+  }
+};
+
+template <>
+struct std::hash<CountedKey> {
+  std::size_t operator()(CountedKey key) const noexcept { return std::hash<rt::LONG>{}(key.value); }
+};
 
 namespace {
 
@@ -80,6 +99,59 @@ TEST(KeyedList, DuplicateKeysGetTheEarliestStillInTheList) {
   Add(list, 10, 4);
   ASSERT_TRUE(Get(list, 10));
   EXPECT_EQ(list.buffer.message, 3);
+}
+
+struct Counted {
+  CountedKey key;
+  rt::LONG serial;  // which add made the entry
+};
+
+// One key held many times behind many other entries: a get, and a delete of what it found,
+// each look at a handful of keys, however often the key repeats.
+TEST(KeyedList, RepeatedKeysCostNoMoreThanAUniqueOne) {
+  constexpr int kMostComparisons = 4;
+  struct Case {
+    int others;
+    int repeats;
+  };
+  for (const Case c : {Case{0, 1}, Case{100000, 1}, Case{100000, 10}, Case{100000, 1000}}) {
+    SCOPED_TRACE(testing::Message() << c.others << " others, key held " << c.repeats << " times");
+    rt::KeyedList<Counted, &Counted::key> list;
+    rt::LONG serial = 0;
+    for (int i = 0; i < c.others; ++i) {
+      list.buffer = {{i + 1}, ++serial};
+      list.Add();
+    }
+    rt::LONG first = 0;
+    for (int i = 0; i < c.repeats; ++i) {
+      list.buffer = {{-1}, ++serial};
+      list.Add();
+      if (first == 0) first = serial;
+      list.buffer = {{-2 - i}, ++serial};  // another key between each repeat
+      list.Add();
+    }
+
+    list.buffer.key = {-1};
+    CountedKey::comparisons = 0;
+    list.Get();
+    EXPECT_LE(CountedKey::comparisons, kMostComparisons) << "get";
+    ASSERT_EQ(rt::ErrorCode(), rt::kNoError);
+    EXPECT_EQ(list.buffer.serial, first) << "the entry added first";
+
+    CountedKey::comparisons = 0;
+    list.DeleteCurrent();
+    EXPECT_LE(CountedKey::comparisons, kMostComparisons) << "delete";
+    ASSERT_EQ(rt::ErrorCode(), rt::kNoError);
+
+    list.buffer.key = {-1};
+    list.Get();
+    if (c.repeats == 1) {
+      EXPECT_EQ(rt::ErrorCode(), rt::kRecordNotFound);
+    } else {
+      ASSERT_EQ(rt::ErrorCode(), rt::kNoError);
+      EXPECT_EQ(list.buffer.serial, first + 2) << "the next one added";
+    }
+  }
 }
 
 TEST(KeyedList, FreeRemovesEverythingAndTheListIsUsableAgain) {

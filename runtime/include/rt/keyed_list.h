@@ -2,7 +2,6 @@
 // Keyed in-memory lists: one record buffer, one current entry, entries found by key.
 #include <cstddef>
 #include <list>
-#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -14,8 +13,8 @@ namespace rt {
 // Record is a plain record; Key points at its key field (the first field by convention).
 // All operations work through the one public record buffer, like the runtime's lists:
 //   list.buffer.key = k; list.Get(); if (rt::ErrorCode() == 0) { ...list.buffer... }
-// Lookup by key takes constant time on average. A key added twice: Get finds the entry
-// added first that is still in the list.
+// A key added twice: Get finds the entry added first that is still in the list. Get, Add
+// and DeleteCurrent take constant time on average, however often a key repeats.
 template <typename Record, auto Key>
   requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 class KeyedList {
@@ -33,15 +32,26 @@ class KeyedList {
   // Removes every entry and releases their memory.
   void Free();
 
-  std::size_t Records() const { return entries_.size(); }
+  std::size_t Records() const { return records_; }
 
  private:
   using KeyType = std::remove_cvref_t<decltype(std::declval<Record&>().*Key)>;
-  using Entries = std::list<Record>;
+  // One key's entries in the order they were added. The first, the one a get finds, is
+  // held in the index's own node, so a get reads no more memory than a map's find would.
+  struct Slot {
+    Record first;
+    std::list<Record> later;
+  };
+  using Index = std::unordered_map<KeyType, Slot>;
 
-  Entries entries_;
-  std::unordered_multimap<KeyType, typename Entries::iterator> index_;
-  std::optional<typename Entries::iterator> current_;
+  Index index_;  // a key with no entries has no slot
+  std::size_t records_ = 0;
+  // Only Add rehashes the index, and Add makes its own entry current, so a stored slot
+  // never outlives a rehash. has_current_ false: the other three mean nothing.
+  bool has_current_ = false;
+  bool current_is_first_ = false;
+  typename Index::iterator current_slot_{};
+  typename std::list<Record>::iterator current_later_{};
 };
 
 }  // namespace rt

@@ -7,65 +7,63 @@ namespace rt {
 template <typename Record, auto Key>
   requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Add() {
-  const auto entry = entries_.insert(entries_.end(), buffer);
-  index_.emplace(buffer.*Key, entry);
-  current_ = entry;
+  const auto [slot, made] = index_.try_emplace(buffer.*Key);
+  has_current_ = true;
+  current_slot_ = slot;
+  current_is_first_ = made;
+  if (made) {
+    slot->second.first = buffer;
+  } else {
+    slot->second.later.push_back(buffer);
+    current_later_ = std::prev(slot->second.later.end());
+  }
+  ++records_;
   SetErrorCode(kNoError);
 }
 
 template <typename Record, auto Key>
   requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Get() {
-  auto [first, last] = index_.equal_range(buffer.*Key);
-  if (first == last) {
+  const auto slot = index_.find(buffer.*Key);
+  if (slot == index_.end()) {
     SetErrorCode(kRecordNotFound);
     return;
   }
-  auto found = first->second;
-  if (std::next(first) != last) {
-    // The same key more than once: the index keeps no order among them, the list does
-    // (entries are appended), so take the candidate nearest the front.
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-      bool candidate = false;
-      for (auto it = first; it != last && !candidate; ++it) candidate = it->second == entry;
-      if (candidate) {
-        found = entry;
-        break;
-      }
-    }
-  }
-  buffer = *found;
-  current_ = found;
+  buffer = slot->second.first;
+  has_current_ = true;
+  current_slot_ = slot;
+  current_is_first_ = true;
   SetErrorCode(kNoError);
 }
 
 template <typename Record, auto Key>
   requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::DeleteCurrent() {
-  if (!current_) {
+  if (!has_current_) {
     SetErrorCode(kNoCurrentRecord);
     return;
   }
-  const auto entry = *current_;
-  auto [first, last] = index_.equal_range((*entry).*Key);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == entry) {
-      index_.erase(it);
-      break;
-    }
+  Slot& slot = current_slot_->second;
+  if (!current_is_first_) {
+    slot.later.erase(current_later_);
+  } else if (slot.later.empty()) {
+    index_.erase(current_slot_);
+  } else {  // the next one added takes the first's place
+    slot.first = slot.later.front();
+    slot.later.pop_front();
   }
-  entries_.erase(entry);
-  current_.reset();
+  --records_;
+  has_current_ = false;
   SetErrorCode(kNoError);
 }
 
 template <typename Record, auto Key>
   requires std::is_trivially_copyable_v<Record> && std::is_member_object_pointer_v<decltype(Key)>
 void KeyedList<Record, Key>::Free() {
-  // Swapping with empty containers gives back the index's buckets too, not just the nodes.
-  Entries().swap(entries_);
-  decltype(index_)().swap(index_);
-  current_.reset();
+  // Swapping with an empty index gives back its buckets too, not just the entries.
+  Index().swap(index_);
+  records_ = 0;
+  has_current_ = false;
   SetErrorCode(kNoError);
 }
 
