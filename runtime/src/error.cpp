@@ -1,4 +1,5 @@
-// The thread's error code, which the keyed list sets. No Win32 here.
+// The thread's error code, which the keyed list sets: the portable form, for hosts whose
+// thread_local is cheap. Windows builds use error_win32.cpp.
 #include "rt/error.h"
 
 namespace rt {
