@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <list>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -169,19 +168,21 @@ struct Entry {
   rt::LONG a, b, c, d;
 };
 
+// The reference's record buffer, kept in memory as the list's own is: a buffer local to the
+// loop lets the compiler fold the copy away into a read of the one field used.
+struct MapBuffer {
+  Entry buffer{};
+};
+
 void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   rt::KeyedList<Entry, &Entry::key> list;
   std::unordered_map<rt::LONG, Entry> map;
   std::vector<Entry> vector;
-  // KeyedList's own layout without its bookkeeping: entries in a list, a multimap index.
-  std::list<Entry> nodes;
-  std::unordered_multimap<rt::LONG, std::list<Entry>::iterator> index;
   for (rt::LONG key = 1; key <= entries; ++key) {
     list.buffer = Entry{key, key, 2 * key, 3 * key, 4 * key};
     list.Add();
     map.emplace(key, list.buffer);
     vector.push_back(list.buffer);
-    index.emplace(key, nodes.insert(nodes.end(), list.buffer));
   }
   std::mt19937 random(12345);
   std::uniform_int_distribution<rt::LONG> any_key(1, entries);
@@ -191,7 +192,8 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   constexpr int kGets = 100000;
   const auto scan_gets = with_scan ? kGets : 0;
   volatile rt::LONG sink = 0;
-  std::vector<double> keyed, hashed, scanned, error_code, layout;
+  MapBuffer map_buffer;
+  std::vector<double> keyed, hashed, scanned, error_code;
   for (int round = 0; round < g_rounds; ++round) {
     keyed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
@@ -204,25 +206,11 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
     }));
     hashed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
-      Entry buffer{};
       for (int i = 0; i < kGets; ++i) {
         const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
         if (found != map.end()) {
-          buffer = found->second;
-          sum += buffer.d;
-        }
-      }
-      sink = sum;
-    }));
-    layout.push_back(NanosPerCall(kGets, [&] {
-      rt::LONG sum = 0;
-      Entry buffer{};
-      for (int i = 0; i < kGets; ++i) {
-        const auto [first, last] =
-            index.equal_range(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
-        if (first != last) {
-          buffer = *first->second;
-          sum += buffer.d;
+          map_buffer.buffer = found->second;
+          sum += map_buffer.buffer.d;
         }
       }
       sink = sum;
@@ -250,27 +238,56 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   }
   const std::string entries_text = std::to_string(entries) + " entries";
   const bench::Summary subject = bench::Summarize(keyed);
-  g_rows.push_back(
-      {"rt::KeyedList get, " + entries_text, "ns", false, subject, "std::unordered_map find + copy",
-       bench::Summarize(hashed),
-       std::string("setting and then reading the thread's error code goes "
-                   "through MinGW's emulated thread-local storage, two calls; the "
-                   "rest is the layout, a multimap index onto list nodes (both "
-                   "parts in the notes)") +
-           (entries >= 100000 ? "; here the parts add up to less than the whole, probably "
-                                "because the table no longer fits in the cache and evicts the "
-                                "emulated storage's lookup data too"
-                              : "")});
+  g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
+                    "std::unordered_map find + copy", bench::Summarize(hashed),
+                    "the get also records the current entry and sets the thread's error code, "
+                    "which the caller then reads (both accesses together in the notes)"});
   g_notes.push_back("At " + entries_text + ": setting and reading the error code alone " +
-                    bench::FormatNumber(bench::Summarize(error_code).median) +
-                    " ns; the same multimap-onto-list layout without the runtime's bookkeeping " +
-                    bench::FormatNumber(bench::Summarize(layout).median) + " ns (medians).");
+                    bench::FormatNumber(bench::Summarize(error_code).median) + " ns (median).");
   if (with_scan) {
     g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
                       "linear scan of a vector", bench::Summarize(scanned),
-                      "the error code's emulated thread-local storage alone costs more than the "
-                      "whole scan of ten entries"});
+                      "a scan of ten entries in a row is about as cheap as one hash lookup"});
   }
+}
+
+// One key held many times behind many other entries, against a key held once in the same
+// list: the get finds the entry added first without looking at the others.
+void MeasureRepeatedKey(rt::LONG others, rt::LONG repeats) {
+  rt::KeyedList<Entry, &Entry::key> list;
+  constexpr rt::LONG kRepeated = -1;
+  for (rt::LONG key = 1; key <= others; ++key) {
+    list.buffer = Entry{key, key, 0, 0, 0};
+    list.Add();
+  }
+  for (rt::LONG i = 0; i < repeats; ++i) {
+    list.buffer = Entry{kRepeated, i, 0, 0, 0};
+    list.Add();
+  }
+  constexpr int kGets = 100000;
+  volatile rt::LONG sink = 0;
+  const auto gets_of = [&](rt::LONG key) {
+    return NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      for (int i = 0; i < kGets; ++i) {
+        list.buffer.key = key;
+        list.Get();
+        if (rt::ErrorCode() == 0) sum += list.buffer.a;
+      }
+      sink = sum;
+    });
+  };
+  std::vector<double> repeated, unique;
+  for (int round = 0; round < g_rounds; ++round) {
+    repeated.push_back(gets_of(kRepeated));
+    unique.push_back(gets_of(others / 2));
+  }
+  g_rows.push_back({"rt::KeyedList get, a key held " + std::to_string(repeats) + " times behind " +
+                        std::to_string(others) + " other entries",
+                    "ns", false, bench::Summarize(repeated), "get of a key held once, same list",
+                    bench::Summarize(unique),
+                    "the repeated key's first entry is read from the index's node like any "
+                    "other; a difference is the cache"});
 }
 
 void BenchBody() {
@@ -306,6 +323,7 @@ void BenchBody() {
   MeasureKeyedList(10, true);
   MeasureKeyedList(1000, true);
   MeasureKeyedList(100000, false);
+  MeasureRepeatedKey(100000, 1000);
   bench::PrintSection("Keyed list: get by key", g_rows, g_notes);
 }
 
