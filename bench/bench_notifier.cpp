@@ -1,9 +1,10 @@
 // The notifier's per-message cost: messages sent to one of 1, 100 or 10,000 windows hooked
 // with SUBCLASSPROC (a plain message, and the registered one that posts an event), against
-// the window's saved procedure called directly; and rt::KeyedList gets at 10, 1,000 and
-// 100,000 entries against std::unordered_map and a linear scan. Variants alternate within
-// each round, so drift hits them alike.
+// the same window not hooked and hooked through comctl32's SetWindowSubclass; and rt::KeyedList
+// gets at 10, 1,000 and 100,000 entries against std::unordered_map and a linear scan. Variants
+// alternate within each round, so drift hits them alike.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -110,28 +111,92 @@ class HookedWindows {
   std::vector<HWND> windows_;
 };
 
-void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
+// comctl32's way of hooking a window, the reference for SUBCLASSPROC: a subclass procedure
+// that hands every message on unchanged.
+LRESULT CALLBACK PassThrough(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+constexpr UINT_PTR kPassThroughId = 1;
+
+void MeasureHook(std::size_t hooked, UINT registered) {
   HookedWindows windows(hooked, registered);
   HWND target = windows.target();
   constexpr int kCalls = 5000;
   constexpr int kServerCalls = 500;  // variants that make a wineserver call each time
   // Called through a pointer the compiler cannot see through, as a window procedure is.
-  g_saved_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(unhooked, GWLP_WNDPROC));
+  const auto hook = reinterpret_cast<LONG_PTR>(&CNOTIFCLTYPE::SUBCLASSPROC);
+  g_saved_proc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(target, GCLP_WNDPROC));
+  const auto own = reinterpret_cast<LONG_PTR>(g_saved_proc);
   const rt::LONG thread = rt::ThreadNumber();
-  std::vector<double> plain, changed, plain_unhooked, direct, post, set_event;
-  for (int round = 0; round < g_rounds; ++round) {
-    plain.push_back(NanosPerCall(kCalls, [&] {
+  const auto plain_sends = [&] {
+    return NanosPerCall(kCalls, [&] {
       for (int i = 0; i < kCalls; ++i) SendMessageA(target, kPlainMessage, 1, 0);
-    }));
-    changed.push_back(NanosPerCall(kServerCalls, [&] {
-      for (int i = 0; i < kServerCalls; ++i) SendMessageA(target, registered, 0, 0);
-    }));
-    plain_unhooked.push_back(NanosPerCall(kCalls, [&] {
-      for (int i = 0; i < kCalls; ++i) SendMessageA(unhooked, kPlainMessage, 1, 0);
-    }));
+    });
+  };
+  std::vector<double> plain, changed, plain_unhooked, changed_unhooked, plain_comctl, direct, post,
+      set_event, own_cost, comctl_own_cost, call_window_proc, lock, get;
+  // The same window in three states each round: SUBCLASSPROC, its own procedure, and comctl32's
+  // subclass; the order turns round by round.
+  for (int round = 0; round < g_rounds; ++round) {
+    double hooked_ns = 0, unhooked_ns = 0, comctl_ns = 0;
+    const auto measure_hooked = [&] {
+      SetWindowLongPtrA(target, GWLP_WNDPROC, hook);
+      plain.push_back(hooked_ns = plain_sends());
+      changed.push_back(NanosPerCall(kServerCalls, [&] {
+        for (int i = 0; i < kServerCalls; ++i) SendMessageA(target, registered, 0, 0);
+      }));
+      SetWindowLongPtrA(target, GWLP_WNDPROC, own);
+    };
+    const auto measure_unhooked = [&] {
+      plain_unhooked.push_back(unhooked_ns = plain_sends());
+      changed_unhooked.push_back(NanosPerCall(kServerCalls, [&] {
+        for (int i = 0; i < kServerCalls; ++i) SendMessageA(target, registered, 0, 0);
+      }));
+    };
+    const auto measure_comctl = [&] {
+      if (!SetWindowSubclass(target, PassThrough, kPassThroughId, 0)) {
+        bench::Fail("SetWindowSubclass");
+      }
+      plain_comctl.push_back(comctl_ns = plain_sends());
+      RemoveWindowSubclass(target, PassThrough, kPassThroughId);
+    };
+    switch (round % 3) {
+      case 0:
+        measure_hooked(), measure_unhooked(), measure_comctl();
+        break;
+      case 1:
+        measure_unhooked(), measure_comctl(), measure_hooked();
+        break;
+      default:
+        measure_comctl(), measure_hooked(), measure_unhooked();
+        break;
+    }
+    own_cost.push_back(hooked_ns - unhooked_ns);
+    comctl_own_cost.push_back(comctl_ns - unhooked_ns);
     direct.push_back(NanosPerCall(kCalls, [&] {
       LRESULT sum = 0;
       for (int i = 0; i < kCalls; ++i) sum += g_saved_proc(target, kPlainMessage, 1, 0);
+      g_sink = sum;
+    }));
+    // The hook's parts one by one: hand-on, list lock, keyed get.
+    call_window_proc.push_back(NanosPerCall(kCalls, [&] {
+      LRESULT sum = 0;
+      for (int i = 0; i < kCalls; ++i) {
+        sum += CallWindowProcA(g_saved_proc, target, kPlainMessage, 1, 0);
+      }
+      g_sink = sum;
+    }));
+    lock.push_back(NanosPerCall(kCalls, [&] {
+      for (int i = 0; i < kCalls; ++i) cnotifcl::ListLock held;
+    }));
+    get.push_back(NanosPerCall(kCalls, [&] {
+      LRESULT sum = 0;
+      for (int i = 0; i < kCalls; ++i) {
+        GLO::HWNDQ.buffer.HWND = target;
+        GLO::HWNDQ.Get();
+        sum += rt::ErrorCode();
+      }
       g_sink = sum;
     }));
     post.push_back(NanosPerCall(kServerCalls, [&] {
@@ -142,21 +207,38 @@ void MeasureHook(std::size_t hooked, UINT registered, HWND unhooked) {
     }));
     DrainEvents();
   }
+  SetWindowLongPtrA(target, GWLP_WNDPROC, hook);  // as HookedWindows left it
   const std::string windows_text = std::to_string(hooked) + (hooked == 1 ? " window" : " windows");
-  const bench::Summary reference = bench::Summarize(direct);
   g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
-                    bench::Summarize(plain), "saved procedure called directly", reference,
-                    "SendMessageA's own dispatch (see the notes) is most of it; the hook "
-                    "adds its list lock, one keyed get with its thread-local error code (see "
-                    "the keyed list) and CallWindowProcA"});
+                    bench::Summarize(plain), "the same window, not hooked",
+                    bench::Summarize(plain_unhooked),
+                    "user32's own dispatch is most of it; the hook adds its list lock, one "
+                    "keyed get and CallWindowProcA (its own cost in the row below)"});
+  g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
+                    bench::Summarize(plain), "the same window hooked by SetWindowSubclass",
+                    bench::Summarize(plain_comctl),
+                    "SUBCLASSPROC hands each message on with CallWindowProcA, as the notifier "
+                    "must, where comctl32 calls the procedure it replaced itself"});
+  g_rows.push_back({"the hook's own cost per plain message (hooked minus not hooked), " +
+                        windows_text + " hooked",
+                    "ns", false, bench::Summarize(own_cost),
+                    "SetWindowSubclass + DefSubclassProc's own cost",
+                    bench::Summarize(comctl_own_cost),
+                    "SUBCLASSPROC takes the list lock and makes a keyed get where comctl32 "
+                    "finds its subclass in a window property"});
   g_rows.push_back({"SendMessageA, registered message, " + windows_text + " hooked", "ns", false,
-                    bench::Summarize(changed), "saved procedure called directly", reference,
+                    bench::Summarize(changed), "the same window, not hooked",
+                    bench::Summarize(changed_unhooked),
                     "as the plain message, plus rt::PostUnlessWaiting: a look-up of the change "
                     "events already waiting for the window, under the queue's lock; here ten "
                     "always wait, so the report folds into them, as in a storm of changes"});
-  g_notes.push_back("With " + windows_text + " hooked (medians): SendMessageA of the plain " +
-                    "message to a window that is not hooked, user32's dispatch alone, " +
-                    bench::FormatNumber(bench::Summarize(plain_unhooked).median) +
+  g_notes.push_back("With " + windows_text + " hooked (medians): the window's own procedure " +
+                    "called directly " + bench::FormatNumber(bench::Summarize(direct).median) +
+                    " ns; the hook's parts alone: CallWindowProcA to it " +
+                    bench::FormatNumber(bench::Summarize(call_window_proc).median) +
+                    " ns, the list lock taken and left " +
+                    bench::FormatNumber(bench::Summarize(lock).median) + " ns, the keyed get " +
+                    bench::FormatNumber(bench::Summarize(get).median) +
                     " ns; rt::Post alone, onto a queue that has work " +
                     bench::FormatNumber(bench::Summarize(post).median) +
                     " ns (a SetEvent, which a post to an empty queue adds, alone " +
@@ -300,23 +382,21 @@ void BenchBody() {
     bench::Fail("RegisterClassA");
   }
   const UINT registered = RegisterWindowMessageA("c:\\mydownloads");
-  HWND unhooked = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-  if (unhooked == nullptr) {
-    bench::Fail("CreateWindowExA");
-  }
   bench::UniqueHandle event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   g_event = event.get();
   for (std::size_t hooked : {std::size_t{1}, std::size_t{100}, std::size_t{10000}}) {
-    MeasureHook(hooked, registered, unhooked);
+    MeasureHook(hooked, registered);
   }
+  g_notes.push_back(
+      "comctl32's subclass looks up its data with GetPropW on every message, once in its own "
+      "procedure and once in DefSubclassProc; under Wine window properties are kept by the "
+      "wineserver, so each lookup is a round trip, like SetEvent.");
   g_notes.push_back(
       "The registered message's events are read only after each round, so all but the first ten "
       "of a round fold into those waiting; the plain posts are read after each round too. So "
       "each round's first post finds the queue empty and wakes the thread once (a SetEvent), "
       "a five-hundredth of that round's calls.");
   bench::PrintSection("Notifier: cost per message through SUBCLASSPROC", g_rows, g_notes);
-  DestroyWindow(unhooked);
 
   g_rows.clear();
   g_notes.clear();
