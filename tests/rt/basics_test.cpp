@@ -93,4 +93,14 @@ TEST(ErrorCode, BelongsToTheThread) {
   rt::SetErrorCode(rt::kNoError);
 }
 
+// A caller may set or read the code between a failed system call and its GetLastError.
+TEST(ErrorCode, LeavesTheSystemsLastErrorAlone) {
+  for (const rt::LONG code : {rt::kRecordNotFound, rt::kNoError, rt::kNoError}) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    rt::SetErrorCode(code);
+    EXPECT_EQ(rt::ErrorCode(), code);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "code " << code;
+  }
+}
+
 }  // namespace
