@@ -212,8 +212,9 @@ void MeasureHook(std::size_t hooked, UINT registered) {
   g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(plain), "the same window, not hooked",
                     bench::Summarize(plain_unhooked),
-                    "user32's own dispatch is most of it; the hook adds its list lock, one "
-                    "keyed get and CallWindowProcA (its own cost in the row below)"});
+                    "the hook hands every message on with CallWindowProcA, a second dispatch "
+                    "by user32, which is most of its own cost; its list lock and keyed get add "
+                    "little (the parts in the notes)"});
   g_rows.push_back({"SendMessageA, plain message, " + windows_text + " hooked", "ns", false,
                     bench::Summarize(plain), "the same window hooked by SetWindowSubclass",
                     bench::Summarize(plain_comctl),
@@ -275,7 +276,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   const auto scan_gets = with_scan ? kGets : 0;
   volatile rt::LONG sink = 0;
   MapBuffer map_buffer;
-  std::vector<double> keyed, hashed, scanned, error_code;
+  std::vector<double> keyed, hashed, folded, scanned, error_code;
   for (int round = 0; round < g_rounds; ++round) {
     keyed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
@@ -293,6 +294,20 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
         if (found != map.end()) {
           map_buffer.buffer = found->second;
           sum += map_buffer.buffer.d;
+        }
+      }
+      sink = sum;
+    }));
+    // The same with the buffer a local of the loop: the compiler folds the copy into a read
+    // of the one field used. For comparison with earlier figures, which used this form.
+    folded.push_back(NanosPerCall(kGets, [&] {
+      rt::LONG sum = 0;
+      Entry buffer{};
+      for (int i = 0; i < kGets; ++i) {
+        const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
+        if (found != map.end()) {
+          buffer = found->second;
+          sum += buffer.d;
         }
       }
       sink = sum;
@@ -324,8 +339,10 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
                     "std::unordered_map find + copy", bench::Summarize(hashed),
                     "the get also records the current entry and sets the thread's error code, "
                     "which the caller then reads (both accesses together in the notes)"});
-  g_notes.push_back("At " + entries_text + ": setting and reading the error code alone " +
-                    bench::FormatNumber(bench::Summarize(error_code).median) + " ns (median).");
+  g_notes.push_back("At " + entries_text + " (medians): setting and reading the error code alone " +
+                    bench::FormatNumber(bench::Summarize(error_code).median) +
+                    " ns; the map's find with its copy folded into a read of one field " +
+                    bench::FormatNumber(bench::Summarize(folded).median) + " ns.");
   if (with_scan) {
     g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
                       "linear scan of a vector", bench::Summarize(scanned),
