@@ -34,7 +34,11 @@ DWORD Slot() {
 }  // namespace
 
 LONG SlowErrorCode() {
-  return static_cast<LONG>(reinterpret_cast<std::intptr_t>(TlsGetValue(Slot())));
+  // TlsGetValue resets the last error, which the inline read leaves alone; so does this one.
+  const DWORD last_error = GetLastError();
+  const void* value = TlsGetValue(Slot());
+  SetLastError(last_error);
+  return static_cast<LONG>(reinterpret_cast<std::intptr_t>(value));
 }
 
 void WriteErrorCode(LONG code) {
