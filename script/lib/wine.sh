@@ -9,6 +9,30 @@ wine_env() {
   export WINEARCH=win64
 }
 
+# The machine field of a PE file's header in hex (14c: 32-bit x86, 8664: x86-64); nothing
+# for a file that is missing or no PE.
+wine_pe_machine() {
+  local file=$1 offset
+  [ -f "$file" ] && [ "$(head -c 2 "$file" 2>/dev/null)" = MZ ] || return 0
+  offset=$(od -An -t u4 -j 60 -N 4 "$file" 2>/dev/null | tr -d ' ')
+  [ -n "$offset" ] || return 0
+  [ "$(od -An -t x1 -j "$offset" -N 4 "$file" 2>/dev/null | tr -d ' ')" = 50450000 ] || return 0
+  od -An -t x2 -j $((offset + 4)) -N 2 "$file" 2>/dev/null | tr -d ' '
+}
+
+# Wine's 64-bit loader. Debian keeps it out of PATH, beside the 32-bit one that `wine` runs.
+wine64_loader() {
+  local found
+  for found in "$(command -v wine64 2>/dev/null)" /usr/lib/wine/wine64 \
+    "$(dirname "$(readlink -f "$(command -v wine)" 2>/dev/null)")/wine64"; do
+    if [ -n "$found" ] && [ -x "$found" ]; then
+      printf '%s\n' "$found"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Wine's own fonts (Tahoma, Marlett for the title-bar buttons, ...): the folder they ship in
 # beside the wine binary, or the distributions' usual places.
 wine_fonts_dir() {
