@@ -91,9 +91,9 @@ wine_prefix_ensure() {
     fi
     # Unmanaged windows close at once under a bare X server (managed ones stall 2 s);
     # a crashing program exits with a backtrace instead of waiting in a dialog.
-    if ! wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    if ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       >/dev/null 2>&1 ||
-      ! wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1; then
       echo "could not set up the registry of $WINEPREFIX" >&2
       exec {lock_fd}>&-
@@ -141,8 +141,10 @@ except OSError:
 }
 
 # Starts a persistent wineserver for the prefix unless one runs already, and warms it so the
-# first test does not pay for the start. Its output goes nowhere: a server inheriting a pipe
-# keeps whoever reads that pipe waiting. wine_server_stop ends only a server started here.
+# first test does not pay for the start: both halves of the prefix, the 32-bit loader with a
+# 32-bit program and the 64-bit loader with a 64-bit one, so that neither is first used by many
+# test processes at once. Output goes nowhere: a server or a service inheriting a pipe keeps
+# whoever reads that pipe waiting. wine_server_stop ends only a server started here.
 WINE_SERVER_STARTED=""
 wine_server_start() {
   wine_env
@@ -151,7 +153,13 @@ wine_server_start() {
   fi
   wineserver -p >/dev/null 2>&1 </dev/null || { echo "wineserver -p failed for $WINEPREFIX" >&2; return 1; }
   WINE_SERVER_STARTED=1
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || { echo "wine does not start in $WINEPREFIX" >&2; return 1; }
+  local run="$ROOT/script/lib/wine-run" wine64
+  "$run" 'C:\windows\syswow64\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
+    { echo "32-bit programs do not start in $WINEPREFIX" >&2; return 1; }
+  if wine64=$(wine64_loader); then
+    WINE_RUN_LOADER="$wine64" "$run" 'C:\windows\system32\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
+      { echo "64-bit programs do not start in $WINEPREFIX" >&2; return 1; }
+  fi
 }
 
 wine_server_stop() {
