@@ -9,17 +9,6 @@ wine_env() {
   export WINEARCH=win64
 }
 
-# The machine field of a PE file's header in hex (14c: 32-bit x86, 8664: x86-64); nothing
-# for a file that is missing or no PE.
-wine_pe_machine() {
-  local file=$1 offset
-  [ -f "$file" ] && [ "$(head -c 2 "$file" 2>/dev/null)" = MZ ] || return 0
-  offset=$(od -An -t u4 -j 60 -N 4 "$file" 2>/dev/null | tr -d ' ')
-  [ -n "$offset" ] || return 0
-  [ "$(od -An -t x1 -j "$offset" -N 4 "$file" 2>/dev/null | tr -d ' ')" = 50450000 ] || return 0
-  od -An -t x2 -j $((offset + 4)) -N 2 "$file" 2>/dev/null | tr -d ' '
-}
-
 # Wine's 64-bit loader. Debian keeps it out of PATH, beside the 32-bit one that `wine` runs.
 wine64_loader() {
   local found
@@ -141,9 +130,8 @@ except OSError:
 }
 
 # Starts a persistent wineserver for the prefix unless one runs already, and warms it so the
-# first test does not pay for the start: both halves of the prefix, the 32-bit loader with a
-# 32-bit program and the 64-bit loader with a 64-bit one, so that neither is first used by many
-# test processes at once. Output goes nowhere: a server or a service inheriting a pipe keeps
+# first test does not pay for the start: both halves of the prefix, a 32-bit program and a
+# 64-bit one, so that neither is first used by many test processes at once. Output goes nowhere: a server or a service inheriting a pipe keeps
 # whoever reads that pipe waiting. wine_server_stop ends only a server started here.
 WINE_SERVER_STARTED=""
 wine_server_start() {
@@ -153,13 +141,12 @@ wine_server_start() {
   fi
   wineserver -p >/dev/null 2>&1 </dev/null || { echo "wineserver -p failed for $WINEPREFIX" >&2; return 1; }
   WINE_SERVER_STARTED=1
-  local run="$ROOT/script/lib/wine-run" wine64
+  local run="$ROOT/script/lib/wine-run"
   "$run" 'C:\windows\syswow64\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
     { echo "32-bit programs do not start in $WINEPREFIX" >&2; return 1; }
-  if wine64=$(wine64_loader); then
-    WINE_RUN_LOADER="$wine64" "$run" 'C:\windows\system32\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
-      { echo "64-bit programs do not start in $WINEPREFIX" >&2; return 1; }
-  fi
+  # A 64-bit program goes through the 32-bit loader and start.exe, as the 64-bit tests do.
+  "$run" 'C:\windows\system32\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
+    { echo "64-bit programs do not start in $WINEPREFIX" >&2; return 1; }
 }
 
 wine_server_stop() {
