@@ -147,6 +147,13 @@ wine_server_start() {
   # A 64-bit program goes through the 32-bit loader and start.exe, as the 64-bit tests do.
   "$run" 'C:\windows\system32\cmd.exe' /c exit >/dev/null 2>&1 </dev/null ||
     { echo "64-bit programs do not start in $WINEPREFIX" >&2; return 1; }
+  # The desktop process is otherwise started by the first program that opens a window, and
+  # holds that program's stdout and stderr until the server ends: the test that happened to be
+  # first then lasted as long as the whole run. Started here, it holds nothing.
+  local wine64
+  if wine64=$(wine64_loader); then
+    "$wine64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  fi
 }
 
 wine_server_stop() {
