@@ -36,11 +36,12 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# wine that waits for every process it started, so the registry is written back and an
+# A program under Wine (through the project's wrapper, which retries Wine's own start
+# failures) that waits for every process it started, so the registry is written back and an
 # uninstaller, which runs on from a copy of itself, has finished.
 wine_wait() {
   local rc=0
-  wine "$@" </dev/null || rc=$?
+  "$ROOT/script/lib/wine-run" "$@" </dev/null || rc=$?
   wineserver -w
   return "$rc"
 }

@@ -44,7 +44,7 @@ done < <(find "$WORK/unpacked" "$WORK/dist" -name '*.exe' -print0)
 # The uninstaller is made by makensis and written by the installer at install time.
 export WINEPREFIX="$WORK/prefix"
 wine_prefix_fresh win64
-wine "$(echo "$WORK"/dist/*-win32-setup.exe)" /S </dev/null
+"$ROOT/script/lib/wine-run" "$(echo "$WORK"/dist/*-win32-setup.exe)" /S </dev/null
 wineserver -w
 for exe in Uninstall.exe racetest.exe; do
   if osslsigncode verify -CAfile "$WORK/cert.pem" -in "$WINEPREFIX/drive_c/Program Files (x86)/rt demos/$exe" \
