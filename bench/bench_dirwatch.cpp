@@ -13,6 +13,7 @@
 #include "bench/process.h"
 #include "bench/report.h"
 #include "bench/windows.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ struct Subject {
 };
 
 void AppendTo(const std::string& file) {
-  bench::UniqueHandle handle(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const win32::UniqueFile handle(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) {
     bench::Fail("cannot open " + file);
   }

@@ -20,6 +20,7 @@
 #include "bench/report.h"
 #include "cnotifcl.h"
 #include "rt/rt.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ void BenchBody() {
     bench::Fail("RegisterClassA");
   }
   const UINT registered = RegisterWindowMessageA("c:\\mydownloads");
-  bench::UniqueHandle event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  win32::UniqueKernelHandle event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   g_event = event.get();
   for (std::size_t hooked : {std::size_t{1}, std::size_t{100}, std::size_t{10000}}) {
     MeasureHook(hooked, registered);

@@ -16,6 +16,7 @@
 #include "bench/report.h"
 #include "bench/windows.h"
 #include "rt/rt.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms;
 class RawLoop {
  public:
   RawLoop() : done_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
-    bench::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    win32::UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     thread_ = std::thread([this, &ready] { Run(ready.get()); });
     WaitForSingleObject(ready.get(), INFINITE);
   }
@@ -98,7 +99,7 @@ class RawLoop {
     DestroyWindow(window_);
   }
 
-  bench::UniqueHandle done_;
+  win32::UniqueKernelHandle done_;
   HWND window_ = nullptr;
   int expected_ = 0;
   int received_ = 0;
@@ -178,7 +179,7 @@ void ModuleRoutine(rt::LONG flag) {
 void BenchBody() {
   rt::ProgramEntry();
   g_main_thread = rt::ThreadNumber();
-  bench::UniqueHandle round_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  win32::UniqueKernelHandle round_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   g_rt_round_done = round_done.get();
   std::thread controller;
 

@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "rt/rt.h"
+#include "win32/error_text.h"
 #include "workers.h"
 
 namespace racetest {
@@ -26,20 +27,8 @@ constexpr const char* kQuestion =
     "Protect global variables with a critical Section?|Warning - with critical sections the "
     "program will not mess up so it will run forever.";
 
-std::string SystemErrorText(DWORD code) {
-  char buffer[512] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, length);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  if (text.empty()) text = "system error " + std::to_string(code);
-  return text;
-}
-
 void ReportCreationFailure(const char* worker, DWORD error) {
-  rt::Message(std::string(worker) + " could not be created|" + SystemErrorText(error));
+  rt::Message(std::string(worker) + " could not be created|" + win32::ErrorText(error));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "rt/message_box.h"
+#include "win32/error_text.h"
 
 namespace rt::detail {
 
@@ -13,23 +14,6 @@ constexpr UINT kFailureExitCode = 3;
 std::atomic<bool> failing{false};
 
 }  // namespace
-
-std::string SystemErrorText(DWORD error) {
-  // Some calls fail without setting an error code; the system's text for 0 reads as if
-  // nothing had gone wrong.
-  if (error == ERROR_SUCCESS) return "no error code was given";
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!result.empty() &&
-         (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-    result.pop_back();
-  if (result.empty()) result = "unknown error";
-  return result + " (error " + std::to_string(error) + ")";
-}
 
 void FailWith(std::string_view what) {
   // A failure while telling about one must not recurse: end at once then.
@@ -42,7 +26,7 @@ void FailWith(std::string_view what) {
 
 void FailCall(std::string_view call) {
   const DWORD error = GetLastError();
-  FailWith(std::string(call) + " failed:|" + SystemErrorText(error));
+  FailWith(std::string(call) + " failed:|" + win32::ErrorText(error));
 }
 
 std::wstring Widen(std::string_view text) {

@@ -1,46 +1,12 @@
 #pragma once
-// Small Win32 helpers shared inside the runtime: an owned kernel handle and the one way
-// the runtime gives up on a call that must not fail.
+// The one way the runtime gives up on a call that must not fail, and the text conversion its
+// dialog templates need.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 
 namespace rt::detail {
-
-// Closes its kernel handle when it goes.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~UniqueHandle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  HANDLE release() {
-    HANDLE handle = handle_;
-    handle_ = nullptr;
-    return handle;
-  }
-  void reset(HANDLE handle = nullptr) {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
-// The system's text for an error code, without the trailing line break; for 0, that no
-// code was given.
-std::string SystemErrorText(DWORD error);
 
 // Tells the user which call failed and why (GetLastError), then ends the process. For
 // failures the runtime cannot go on from.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uia/uia.h"
+#include "win32/error_text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class DirwatchExe : public ::testing::Test {
   void TearDown() override { RemoveWatched(); }
 
   static void MakeWatchedDirectory() {
-    ASSERT_TRUE(CreateDirectoryA(kWatched, nullptr)) << uia::SystemErrorText(GetLastError());
+    ASSERT_TRUE(CreateDirectoryA(kWatched, nullptr)) << win32::ErrorText(GetLastError());
   }
 
   // Starts dirwatch on an existing c:\mydownloads and waits for its window.

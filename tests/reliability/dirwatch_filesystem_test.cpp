@@ -11,13 +11,14 @@
 
 #include "dirwatch_fixture.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace dirwatch_test {
 namespace {
 
 // Makes up to count size changes in a file of path; the number that succeeded.
 int ChangeSizes(const std::string& file, int count) {
-  uia::UniqueKernelHandle handle = uia::OpenForAppend(file);
+  win32::UniqueFile handle = uia::OpenForAppend(file);
   if (!handle) return 0;
   int made = 0;
   for (int i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 
 #include "dirwatch_fixture.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace dirwatch_test {
 namespace {
@@ -19,7 +20,7 @@ using DirwatchStorm = DirwatchRun;
 TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero) {
   constexpr int kBursts = 20;
   constexpr int kAppendsPerBurst = 150;
-  uia::UniqueKernelHandle file = uia::OpenForAppend(std::string(kWatched) + "\\storm.txt");
+  win32::UniqueFile file = uia::OpenForAppend(std::string(kWatched) + "\\storm.txt");
   ASSERT_TRUE(file);
 
   std::atomic<long> appends{0};

@@ -13,6 +13,7 @@
 #include "cnotifcl.h"
 #include "rt/rt.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ class NotifierCycles : public testing::Test {
 
 void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   constexpr int kCycles = 2000;
-  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = uia::OpenForAppend(file_);
   ASSERT_TRUE(file);
 
   Watchdog watchdog(15000);
@@ -214,7 +215,7 @@ TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
 // pending, and right after one send was handled and another change followed.
 TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
   constexpr int kRounds = 1000;
-  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = uia::OpenForAppend(file_);
   ASSERT_TRUE(file);
   const auto original_proc = GetWindowLongPtrA(hwnd_, GWLP_WNDPROC);
 
@@ -229,7 +230,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
     HANDLE own = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own,
                                 SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0));
-    uia::UniqueKernelHandle wait_thread(own);
+    win32::UniqueKernelHandle wait_thread(own);
 
     ASSERT_TRUE(uia::Append(file.get()));
     switch (round % 4) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ TEST(ProcessStats, HandleCountFollowsHandlesOpenedAndClosed) {
   const DWORD before = uia::OwnHandleCount();
   ASSERT_GT(before, 0u);
   {
-    const uia::UniqueKernelHandle first(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    const uia::UniqueKernelHandle second(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const win32::UniqueKernelHandle first(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const win32::UniqueKernelHandle second(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(uia::OwnHandleCount(), before + 2);
   }
@@ -63,7 +64,7 @@ TEST(Files, AppendToGrowsTheFileAndFailsWhereItCannotWrite) {
   ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.nFileSizeLow, 16u);
 
-  const uia::UniqueKernelHandle open = uia::OpenForAppend(file);
+  const win32::UniqueFile open = uia::OpenForAppend(file);
   ASSERT_TRUE(open);
   EXPECT_TRUE(uia::Append(open.get(), 5));
   ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bench/clock.h"
+#include "win32/exe_folder.h"
 
 namespace bench {
 
@@ -15,38 +16,12 @@ void Fail(const std::string& what) {
   std::exit(2);
 }
 
-UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
-  if (this != &other) {
-    reset(other.release());
-  }
-  return *this;
-}
-
-HANDLE UniqueHandle::release() {
-  HANDLE handle = handle_;
-  handle_ = nullptr;
-  return handle;
-}
-
-void UniqueHandle::reset(HANDLE handle) {
-  if (*this) {
-    CloseHandle(handle_);
-  }
-  handle_ = handle;
-}
-
-std::string ExeDir() {
-  char path[MAX_PATH]{};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
+Child::Child(const std::string& name, const std::string& arguments) {
+  const std::string folder = win32::ExeFolder();
+  if (folder.empty()) {
     Fail("GetModuleFileNameA");
   }
-  std::string dir(path, length);
-  return dir.substr(0, dir.find_last_of("\\/") + 1);
-}
-
-Child::Child(const std::string& name, const std::string& arguments) {
-  const std::string exe = ExeDir() + name;
+  const std::string exe = folder + name;
   std::string command_line = "\"" + exe + "\"";
   if (!arguments.empty()) {
     command_line += " " + arguments;

@@ -4,9 +4,44 @@
 
 #include "uia/error.h"
 #include "uia/png.h"
-#include "uia/unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace uia {
+
+namespace {
+
+// A device context from GetDC, given back with ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(hwnd_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+};
+
+// Selects an object into a DC for the lifetime of this value.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+}  // namespace
 
 Image CaptureWindow(HWND window) {
   RECT rect{};
@@ -22,7 +57,7 @@ Image CaptureWindow(HWND window) {
 
   WindowDc screen(nullptr);
   if (screen.get() == nullptr) FailCall("GetDC(screen)");
-  UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+  const win32::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
   if (!memory) FailCall("CreateCompatibleDC");
 
   BITMAPINFO info{};
@@ -33,7 +68,8 @@ Image CaptureWindow(HWND window) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const win32::UniqueGdiObject bitmap(
+      CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) FailCall("CreateDIBSection");
   {
     SelectedObject selected(memory.get(), bitmap.get());

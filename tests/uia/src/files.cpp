@@ -30,7 +30,7 @@ void AppendTo(const std::string& file) {
       CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) FailCall("CreateFileA " + file);
-  const UniqueKernelHandle handle(opened);
+  const win32::UniqueFile handle(opened);
   const char bytes[] = "change\r\n";
   DWORD written = 0;
   if (!WriteFile(handle.get(), bytes, sizeof bytes - 1, &written, nullptr)) {
@@ -39,11 +39,10 @@ void AppendTo(const std::string& file) {
   if (written != sizeof bytes - 1) throw Error("WriteFile " + file + ": short write");
 }
 
-UniqueKernelHandle OpenForAppend(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+win32::UniqueFile OpenForAppend(const std::string& path) {
+  return win32::UniqueFile(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool Append(HANDLE file, DWORD count) {

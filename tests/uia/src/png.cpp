@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "uia/error.h"
-#include "uia/unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace uia {
 
@@ -111,7 +111,7 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   HANDLE created = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created == INVALID_HANDLE_VALUE) FailCall("CreateFileA(" + path + ")");
-  UniqueKernelHandle file(created);
+  const win32::UniqueFile file(created);
   DWORD written = 0;
   if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size()) {

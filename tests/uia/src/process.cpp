@@ -5,22 +5,21 @@
 #include <vector>
 
 #include "uia/error.h"
+#include "win32/exe_folder.h"
 
 namespace uia {
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) FailCall("GetModuleFileNameA");
-  std::string folder(path, length);
-  folder.erase(folder.find_last_of("\\/") + 1);
-  return folder;
-}
 
 namespace {
 
 bool IsAbsolute(const std::string& path) {
   return (path.size() > 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
+}
+
+// The folder of the running exe; throws Error when the system cannot say.
+std::string OwnFolder() {
+  const std::string folder = win32::ExeFolder();
+  if (folder.empty()) FailCall("GetModuleFileNameA");
+  return folder;
 }
 
 }  // namespace
@@ -50,11 +49,11 @@ Process Process::Launch(const std::string& exe_name, const std::string& argument
     }
     Sleep(200);
   }
-  UniqueKernelHandle thread(info.hThread);
-  return Process(UniqueKernelHandle(info.hProcess), info.dwProcessId, exe_name);
+  const win32::UniqueKernelHandle thread(info.hThread);
+  return Process(win32::UniqueKernelHandle(info.hProcess), info.dwProcessId, exe_name);
 }
 
-Process::Process(UniqueKernelHandle process, DWORD id, std::string name)
+Process::Process(win32::UniqueKernelHandle process, DWORD id, std::string name)
     : process_(std::move(process)), id_(id), name_(std::move(name)) {}
 
 Process::~Process() {

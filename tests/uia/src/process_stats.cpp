@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "uia/error.h"
-#include "uia/unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace uia {
 
@@ -21,7 +21,7 @@ template <typename Visit>
 void ForEachThread(DWORD process_id, Visit visit) {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) FailCall("CreateToolhelp32Snapshot");
-  const UniqueKernelHandle owned(snapshot);
+  const win32::UniqueSnapshot owned(snapshot);
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
@@ -60,7 +60,7 @@ std::vector<ThreadTime> ThreadCpuTimes(DWORD process_id) {
   std::vector<ThreadTime> times;
   ForEachThread(process_id, [&](const THREADENTRY32& entry) {
     // A thread that ended since the snapshot cannot be opened; it has no time to report.
-    const UniqueKernelHandle thread(
+    const win32::UniqueKernelHandle thread(
         OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
     if (!thread) return;
     FILETIME created, exited, kernel, user;

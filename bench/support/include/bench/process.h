@@ -4,36 +4,15 @@
 
 #include <string>
 
+#include "win32/unique_handle.h"
+
 namespace bench {
 
 // Prints the reason and ends the benchmark with exit code 2: a benchmark that cannot
 // measure must not print figures.
 [[noreturn]] void Fail(const std::string& what);
 
-// Owns one kernel handle.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept;
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE release();
-  void reset(HANDLE handle = nullptr);
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
-// The folder of the running exe, with a trailing backslash: the programs are built there.
-std::string ExeDir();
-
-// A program started from ExeDir(); ended (terminated if need be) when the object goes.
+// A program started from the exe's own folder; ended (terminated if need be) when the object goes.
 class Child {
  public:
   // Starts name (for example "dirwatch.exe") with optional arguments; fails the benchmark
@@ -54,7 +33,7 @@ class Child {
   void Kill();
 
  private:
-  UniqueHandle process_;
+  win32::UniqueKernelHandle process_;
   DWORD pid_ = 0;
   double started_at_ = 0.0;
 };

@@ -13,9 +13,6 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The system's text for an error code, without the trailing line break, and the code itself.
-std::string SystemErrorText(DWORD code);
-
 // Throws Error naming the call that failed and GetLastError's text.
 [[noreturn]] void FailCall(const std::string& what);
 

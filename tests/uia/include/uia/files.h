@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "uia/unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace uia {
 
@@ -29,7 +29,7 @@ class TempDir {
 void AppendTo(const std::string& file);
 
 // Opens path (made when missing) for appending, sharing everything; empty on failure.
-UniqueKernelHandle OpenForAppend(const std::string& path);
+win32::UniqueFile OpenForAppend(const std::string& path);
 
 // Appends count bytes (at most 64) to an open file; false when nothing was written.
 bool Append(HANDLE file, DWORD count = 16);

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "uia/top_windows.h"
-#include "uia/unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace uia {
 
-// The folder of the running exe, ending with a backslash.
-std::string OwnFolder();
-
 class Process {
  public:
-  // Starts exe_name (a full path, or a file name or path relative to OwnFolder()) with
-  // arguments, in the exe's folder. A start that fails at once is tried again, twice; throws Error
-  // when none worked.
+  // Starts exe_name (a full path, or a file name or path relative to win32::ExeFolder()) with
+  // arguments, in the exe's folder. A start that fails at once is tried again, twice; throws
+  // Error when none worked.
   static Process Launch(const std::string& exe_name, const std::string& arguments = {});
 
   Process(Process&&) = default;
@@ -43,9 +40,9 @@ class Process {
   void Terminate(UINT exit_code = 1);
 
  private:
-  Process(UniqueKernelHandle process, DWORD id, std::string name);
+  Process(win32::UniqueKernelHandle process, DWORD id, std::string name);
 
-  UniqueKernelHandle process_;
+  win32::UniqueKernelHandle process_;
   DWORD id_ = 0;
   std::string name_;
 };
