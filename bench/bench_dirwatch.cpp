@@ -10,40 +10,36 @@
 #include <string>
 #include <vector>
 
-#include "bench/process.h"
+#include "bench/clock.h"
 #include "bench/report.h"
-#include "bench/windows.h"
-#include "win32/unique_handle.h"
+#include "uia/uia.h"
 
 namespace {
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
 constexpr char kReferenceDir[] = "c:\\benchref";
-constexpr double kShowTimeoutMs = 10000.0;
+constexpr uia::Timeout kShowTimeout{10000};
 
 struct Subject {
-  bench::Child child;
+  uia::Process child;
   std::string window_title;
-  std::string file;  // appended to for each change
-  std::vector<double> latencies_ms;
+  std::string file;       // appended to for each change
+  HWND window = nullptr;  // its main window, once open
+  std::vector<double> latencies_ms{};
   int extra_boxes = 0;
 };
 
-void AppendTo(const std::string& file) {
-  const win32::UniqueFile handle(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) {
-    bench::Fail("cannot open " + file);
-  }
-  static constexpr char kLine[] = "one more line\r\n";
-  DWORD written = 0;
-  if (!WriteFile(handle.get(), kLine, sizeof kLine - 1, &written, nullptr)) {
-    bench::Fail("cannot append to " + file);
-  }
+// A "FileChanged" box of the subject: any window but its main one that reads so.
+uia::WindowMatch FileChangedBox(const Subject& subject) {
+  uia::WindowMatch match;
+  match.text = "FileChanged";
+  match.except = {subject.window};
+  return match;
 }
 
 void CloseBox(HWND box) {
-  if (!bench::PressButton(box, "OK") || !bench::WaitGone(box, kShowTimeoutMs)) {
+  uia::PressButton(box, "OK");
+  if (!uia::WaitForWindowGone(box, kShowTimeout)) {
     bench::Fail("a FileChanged box would not close");
   }
 }
@@ -53,7 +49,7 @@ void CloseBox(HWND box) {
 void DrainStrayBoxes(Subject& subject) {
   for (;;) {
     Sleep(50);
-    HWND stray = bench::FindShown(subject.child.pid(), "FileChanged");
+    HWND stray = uia::FindVisibleWindow(subject.child.id(), FileChangedBox(subject));
     if (stray == nullptr) {
       return;
     }
@@ -64,13 +60,9 @@ void DrainStrayBoxes(Subject& subject) {
 
 void MeasureOneChange(Subject& subject) {
   const double start = bench::NowMicros();
-  AppendTo(subject.file);
-  HWND box = bench::WaitFor([&] { return bench::FindShown(subject.child.pid(), "FileChanged"); },
-                            kShowTimeoutMs);
+  uia::AppendTo(subject.file);
+  HWND box = subject.child.WaitForWindow(FileChangedBox(subject), kShowTimeout, bench::kTimedPoll);
   const double shown = bench::NowMicros();
-  if (box == nullptr) {
-    bench::Fail(subject.window_title + ": no FileChanged box after a change");
-  }
   subject.latencies_ms.push_back((shown - start) / 1000.0);
   CloseBox(box);
   DrainStrayBoxes(subject);
@@ -88,45 +80,39 @@ double CpuMs(HANDLE process) {
   return (ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns units
 }
 
-HWND WaitForWindow(const Subject& subject) {
-  HWND window = bench::WaitFor(
-      [&] { return bench::FindShown(subject.child.pid(), subject.window_title); }, kShowTimeoutMs);
-  if (window == nullptr) {
-    bench::Fail(subject.window_title + " did not open");
-  }
-  return window;
+void WaitForWindow(Subject& subject) {
+  uia::WindowMatch match;
+  match.caption = subject.window_title;
+  subject.window = subject.child.WaitForWindow(match, kShowTimeout);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A wait that times out or a program that will not start ends the benchmark.
+int main(int argc, char** argv) try {
   const int changes = argc > 1 ? std::atoi(argv[1]) : 40;
   const int idle_seconds = argc > 2 ? std::atoi(argv[2]) : 10;
   CreateDirectoryA(kWatchedDir, nullptr);
   CreateDirectoryA(kReferenceDir, nullptr);
 
-  Subject dirwatch{bench::Child("dirwatch.exe"),
-                   "File Change Window",
-                   std::string(kWatchedDir) + "\\bench-latency.txt",
-                   {},
-                   0};
-  Subject reference{bench::Child("ref_watch.exe", kReferenceDir),
-                    "Reference Watch Window",
-                    std::string(kReferenceDir) + "\\bench-latency.txt",
-                    {},
-                    0};
-  HWND dirwatch_window = WaitForWindow(dirwatch);
-  HWND reference_window = WaitForWindow(reference);
+  Subject dirwatch{.child = uia::Process::Launch("dirwatch.exe"),
+                   .window_title = "File Change Window",
+                   .file = std::string(kWatchedDir) + "\\bench-latency.txt"};
+  Subject reference{.child = uia::Process::Launch("ref_watch.exe", kReferenceDir),
+                    .window_title = "Reference Watch Window",
+                    .file = std::string(kReferenceDir) + "\\bench-latency.txt"};
+  WaitForWindow(dirwatch);
+  WaitForWindow(reference);
   Sleep(500);  // both are past their start and watching
 
   // Idle: CPU per second of each, over the same seconds.
   std::vector<double> dirwatch_cpu, reference_cpu;
   for (int second = 0; second < idle_seconds; ++second) {
-    const double dirwatch_before = CpuMs(dirwatch.child.process());
-    const double reference_before = CpuMs(reference.child.process());
+    const double dirwatch_before = CpuMs(dirwatch.child.handle());
+    const double reference_before = CpuMs(reference.child.handle());
     Sleep(1000);
-    dirwatch_cpu.push_back(CpuMs(dirwatch.child.process()) - dirwatch_before);
-    reference_cpu.push_back(CpuMs(reference.child.process()) - reference_before);
+    dirwatch_cpu.push_back(CpuMs(dirwatch.child.handle()) - dirwatch_before);
+    reference_cpu.push_back(CpuMs(reference.child.handle()) - reference_before);
   }
   const double dirwatch_idle_total = std::accumulate(dirwatch_cpu.begin(), dirwatch_cpu.end(), 0.0);
   const double reference_idle_total =
@@ -167,14 +153,15 @@ int main(int argc, char** argv) {
       },
       notes);
 
-  bench::PressButton(dirwatch_window, "Close");
-  PostMessageA(reference_window, WM_CLOSE, 0, 0);
-  DWORD dirwatch_exit = 1;
-  if (!dirwatch.child.WaitExit(10000, &dirwatch_exit) || dirwatch_exit != 0) {
+  uia::PressButton(dirwatch.window, "Close");
+  uia::PostClose(reference.window);
+  if (dirwatch.child.WaitForExit(kShowTimeout).value_or(1) != 0) {
     std::printf("- dirwatch did not end with exit code 0 after Close.\n\n");
   }
-  reference.child.WaitExit(10000);
+  reference.child.WaitForExit(kShowTimeout);
   DeleteFileA(dirwatch.file.c_str());
   DeleteFileA(reference.file.c_str());
   return 0;
+} catch (const uia::Error& error) {
+  bench::Fail(error.what());
 }

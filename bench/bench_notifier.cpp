@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/process.h"
 #include "bench/report.h"
 #include "cnotifcl.h"
 #include "rt/rt.h"

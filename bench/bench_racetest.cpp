@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/process.h"
 #include "bench/report.h"
 #include "globals.h"
 #include "racetest_cycle_count.h"

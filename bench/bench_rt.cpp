@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/process.h"
 #include "bench/report.h"
-#include "bench/windows.h"
 #include "rt/rt.h"
+#include "uia/uia.h"
 #include "win32/unique_handle.h"
 
 namespace {
@@ -26,7 +25,7 @@ constexpr UINT kRawMessage = WM_APP + 1;
 // Below the 10,000 messages a Windows queue holds, so the raw loop never loses one.
 constexpr int kEventsPerRound = 5000;
 constexpr char kBoxText[] = "Bench box";
-constexpr double kShowTimeoutMs = 10000.0;
+constexpr uia::Timeout kShowTimeout{10000};
 
 int g_rounds = 15;
 rt::Window* g_window = nullptr;
@@ -140,12 +139,18 @@ template <typename Show>
 double BoxOpenToVisibleMs(Show show) {
   std::atomic<double> shown_at{0.0};
   const DWORD pid = GetCurrentProcessId();
+  uia::WindowMatch match;
+  match.text = kBoxText;
+  match.except = uia::VisibleTopWindows(pid);  // the loop's own window
   const double start = bench::NowMicros();
   std::thread watcher([&] {
-    HWND box = bench::WaitFor([&] { return bench::FindShown(pid, kBoxText); }, kShowTimeoutMs);
-    shown_at = bench::NowMicros();
-    if (box == nullptr || !bench::PressButton(box, "OK")) {
-      bench::Fail("the box did not show, or had no OK button");
+    try {
+      HWND box =
+          uia::WaitForWindow(pid, nullptr, "the bench", match, kShowTimeout, bench::kTimedPoll);
+      shown_at = bench::NowMicros();
+      uia::PressButton(box, "OK");
+    } catch (const uia::Error& error) {
+      bench::Fail(error.what());
     }
   });
   show();

@@ -8,27 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "bench/process.h"
+#include "bench/clock.h"
 #include "bench/report.h"
-#include "bench/windows.h"
+#include "uia/uia.h"
 
 namespace {
 
-constexpr double kShowTimeoutMs = 20000.0;
-
 double StartToShownMs(const char* exe) {
-  bench::Child child(exe);
-  HWND shown = bench::WaitFor([&] { return bench::FirstShown(child.pid()); }, kShowTimeoutMs);
-  const double elapsed_ms = (bench::NowMicros() - child.started_at()) / 1000.0;
-  if (shown == nullptr) {
-    bench::Fail(std::string(exe) + " showed nothing");
-  }
-  return elapsed_ms;
+  const double started = bench::NowMicros();
+  const uia::Process child = uia::Process::Launch(exe);
+  child.WaitForWindow({}, uia::kDefaultTimeout, bench::kTimedPoll);
+  return (bench::NowMicros() - started) / 1000.0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A wait that times out or a program that will not start ends the benchmark.
+int main(int argc, char** argv) try {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
   // dirwatch only opens its window when the directory it watches exists.
   CreateDirectoryA("c:\\mydownloads", nullptr);
@@ -68,4 +64,6 @@ int main(int argc, char** argv) {
            "visual-style common controls, is set up"},
       });
   return 0;
+} catch (const uia::Error& error) {
+  bench::Fail(error.what());
 }

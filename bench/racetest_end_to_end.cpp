@@ -5,14 +5,11 @@
 #include <string>
 
 #include "bench/clock.h"
-#include "bench/process.h"
-#include "bench/windows.h"
+#include "bench/report.h"
 #include "uia/uia.h"
 
 namespace bench::racetest {
 namespace {
-
-constexpr double kShowTimeoutMs = 20000.0;
 
 DWORD WINAPI DoNothing(LPVOID) { return 0; }
 
@@ -43,12 +40,11 @@ void RunOnce(EndToEnd& result) {
   }
   const double answered = NowMicros();
   uia::PressButton(question, "No");
-  HWND ended =
-      WaitFor([&] { return FindShown(racetest.id(), "Both threads ended"); }, kShowTimeoutMs);
+  uia::WindowMatch ended_match;
+  ended_match.text = "Both threads ended";
+  ended_match.except = {question};
+  HWND ended = racetest.WaitForWindow(ended_match, uia::kDefaultTimeout, kTimedPoll);
   const double shown = NowMicros();
-  if (ended == nullptr) {
-    Fail("no \"Both threads ended\" after No");
-  }
   result.no_to_ended_ms.push_back((shown - answered) / 1000.0);
 
   uia::PressButton(ended, "OK");

@@ -1,9 +1,18 @@
+#include <windows.h>
+
 #include "bench/report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace bench {
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "benchmark failed: %s (last error %lu)\n", what.c_str(), GetLastError());
+  std::fflush(stdout);
+  std::exit(2);
+}
 
 std::string FormatNumber(double value) {
   char text[64];

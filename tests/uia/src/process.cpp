@@ -62,9 +62,9 @@ Process::~Process() {
 
 bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
-HWND Process::WaitForWindow(const WindowMatch& match, Timeout timeout) const {
+HWND Process::WaitForWindow(const WindowMatch& match, Timeout timeout, PollInterval poll) const {
   return uia::WaitForWindow(id_, process_.get(), name_ + " (process " + std::to_string(id_) + ")",
-                            match, timeout);
+                            match, timeout, poll);
 }
 
 std::optional<DWORD> Process::WaitForExit(Timeout timeout) const {

@@ -11,8 +11,6 @@ namespace uia {
 
 namespace {
 
-constexpr DWORD kPollMs = 20;
-
 struct Search {
   DWORD process_id;
   std::vector<HWND> found;
@@ -32,17 +30,30 @@ bool Matches(HWND hwnd, const WindowMatch& match) {
   }
   if (!match.class_name.empty() && ClassNameOf(hwnd) != match.class_name) return false;
   if (!match.caption.empty() && TextOf(hwnd) != match.caption) return false;
+  if (!match.text.empty() && ReadWindow(hwnd).Text() != match.text) return false;
   return true;
+}
+
+void Pause(PollInterval poll) {
+  if (poll >= std::chrono::milliseconds(1)) {
+    Sleep(static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(poll).count()));
+    return;
+  }
+  const auto end = std::chrono::steady_clock::now() + poll;
+  while (std::chrono::steady_clock::now() < end) YieldProcessor();
 }
 
 }  // namespace
 
 std::string WindowMatch::Describe() const {
-  std::string text = "a visible top-level window";
-  if (!class_name.empty()) text += " of class " + Quoted(class_name);
-  if (!caption.empty()) text += " with caption " + Quoted(caption);
-  if (!except.empty()) text += " other than the " + std::to_string(except.size()) + " seen before";
-  return text;
+  std::string described = "a visible top-level window";
+  if (!class_name.empty()) described += " of class " + Quoted(class_name);
+  if (!caption.empty()) described += " with caption " + Quoted(caption);
+  if (!text.empty()) described += " reading " + Quoted(text);
+  if (!except.empty()) {
+    described += " other than the " + std::to_string(except.size()) + " seen before";
+  }
+  return described;
 }
 
 std::vector<HWND> VisibleTopWindows(DWORD process_id) {
@@ -58,8 +69,15 @@ std::string DescribeWindows(const std::vector<HWND>& windows) {
   return text;
 }
 
+HWND FindVisibleWindow(DWORD process_id, const WindowMatch& match) {
+  for (HWND hwnd : VisibleTopWindows(process_id)) {
+    if (Matches(hwnd, match)) return hwnd;
+  }
+  return nullptr;
+}
+
 HWND WaitForWindow(DWORD process_id, HANDLE process, const std::string& who,
-                   const WindowMatch& match, Timeout timeout) {
+                   const WindowMatch& match, Timeout timeout, PollInterval poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const std::vector<HWND> windows = VisibleTopWindows(process_id);
@@ -76,15 +94,15 @@ HWND WaitForWindow(DWORD process_id, HANDLE process, const std::string& who,
       throw Error(who + ": waited " + std::to_string(timeout.count()) + " ms for " +
                   match.Describe() + "; saw " + DescribeWindows(windows));
     }
-    Sleep(kPollMs);
+    Pause(poll);
   }
 }
 
-bool WaitForWindowGone(HWND hwnd, Timeout timeout) {
+bool WaitForWindowGone(HWND hwnd, Timeout timeout, PollInterval poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (IsWindow(hwnd) && IsWindowVisible(hwnd)) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    Sleep(kPollMs);
+    Pause(poll);
   }
   return true;
 }

@@ -8,6 +8,10 @@
 
 namespace bench {
 
+// Prints the reason and ends the benchmark with exit code 2: a benchmark that cannot
+// measure must not print figures.
+[[noreturn]] void Fail(const std::string& what);
+
 // How far behind its reference a subject may fall before the report asks for a reason.
 inline constexpr double kBehindLimit = 1.10;
 

@@ -30,7 +30,8 @@ class Process {
   bool Running() const;
 
   std::vector<HWND> VisibleWindows() const { return VisibleTopWindows(id_); }
-  HWND WaitForWindow(const WindowMatch& match = {}, Timeout timeout = kDefaultTimeout) const;
+  HWND WaitForWindow(const WindowMatch& match = {}, Timeout timeout = kDefaultTimeout,
+                     PollInterval poll = kDefaultPoll) const;
 
   // The exit code once the process has ended; nullopt on time-out.
   std::optional<DWORD> WaitForExit(Timeout timeout = kDefaultTimeout) const;
