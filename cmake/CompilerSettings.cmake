@@ -18,7 +18,9 @@ function(rt_project_settings target)
     endif()
   endif()
   if(MINGW)
-    # Self-contained exes: MinGW's C++ and thread libraries are linked in, not needed as DLLs.
+    # Self-contained exes: MinGW's C++ and thread libraries are linked in, not needed as DLLs
+    # (with -static-libgcc -static-libstdc++ alone the posix variant still imports
+    # libwinpthread-1.dll).
     target_link_options(${target} PRIVATE -static)
     rt_hardening(${target})
   endif()

@@ -14,7 +14,7 @@ function(rt_add_program name)
   endif()
 
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
-  _rt_write_resource_script(${name} "${ARG_DESCRIPTION}" ${rc} icon)
+  _rt_write_resource_script(${name} "${ARG_DESCRIPTION}" ${rc})
 
   add_executable(${name} WIN32 ${ARG_SOURCES} ${rc})
   target_link_libraries(${name} PRIVATE rt)
@@ -26,8 +26,8 @@ function(rt_add_program name)
   endif()
 endfunction()
 
-# Writes the resource script of program <name> to <rc>; sets <icon_var> to the icon it uses.
-function(_rt_write_resource_script name description rc icon_var)
+# Writes the resource script of program <name> to <rc>.
+function(_rt_write_resource_script name description rc)
   set(icon ${RT_RESOURCES_DIR}/icons/${name}.ico)
   if(NOT EXISTS ${icon})
     set(icon ${RT_RESOURCES_DIR}/icons/default.ico)
@@ -58,7 +58,6 @@ function(_rt_write_resource_script name description rc icon_var)
 
   # The resource compiler does not report the files the script pulls in.
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${icon};${manifest}")
-  set(${icon_var} ${icon} PARENT_SCOPE)
 endfunction()
 
 # Tests that every program declared so far carries its resources and the version of the

@@ -20,7 +20,7 @@ set(CMAKE_C_FLAGS_INIT "-pthread -femulated-tls")
 # Clang link GCC's crtbegin.o, which registers the DWARF unwind tables; MinGW-w64's stub does
 # not, and every throw would then abort.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -L${GCC_DIR} -B${GCC_DIR} -pthread -static -Wno-unused-command-line-argument")
+    "-fuse-ld=lld -L${GCC_DIR} -B${GCC_DIR} -pthread -Wno-unused-command-line-argument")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -9,9 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -static: otherwise the posix variant still imports libwinpthread-1.dll.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
 # Programs run under Wine through the project's wrapper, which tells Wine's own failure to start
 # a program from the program's and ends one that overruns its time (script/lib/wine-run).
 find_program(WINE_PROGRAM wine REQUIRED)
