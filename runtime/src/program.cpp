@@ -2,7 +2,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -15,8 +14,6 @@
 namespace rt {
 
 namespace {
-
-std::atomic<bool> main_body_entered{false};
 
 bool InitCommonControls() {
   INITCOMMONCONTROLSEX controls{};
@@ -59,9 +56,8 @@ void InitOnce() {
 
 bool CompatibilityCheck() { return MissingRequirement().empty(); }
 
-void ProgramEntry() {
-  if (ThreadNumber() == 1) main_body_entered = true;
-}
+// The step a main body begins with; the runtime needs nothing done at that point.
+void ProgramEntry() {}
 
 int Run(std::span<const ModuleRoutine> modules, MainBody main_body) {
   ThreadNumber();  // the first thread to ask becomes 1

@@ -209,13 +209,12 @@ HWND TargetControl(LONG control) {
 
 }  // namespace
 
-void BindWindow(Window** window, const char* definition_name, const char* structure_name,
+void BindWindow(Window** window, const char* definition_name, const char* /*structure_name*/,
                 LONG /*flags*/) {
   if (window == nullptr) detail::FailWith("BindWindow: no place to store the window.");
   auto bound = std::make_unique<Window>();
   bound->definition = LoadDefinition(definition_name);
   AdjustDefinition(bound->definition);
-  if (structure_name != nullptr) bound->structure_name = structure_name;
   *window = bound.release();
 }
 

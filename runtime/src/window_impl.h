@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace rt::detail {
@@ -17,7 +16,6 @@ class Window {
   // The stored definition, copied DWORD-aligned and adjusted to open as a top-level
   // window of its own on the taskbar.
   std::vector<DWORD> definition;
-  std::string structure_name;
 
   // While open: its handle and the thread it belongs to.
   HWND hwnd = nullptr;

@@ -11,8 +11,9 @@ namespace rt {
 class Window;  // owned by the runtime between BindWindow and ReleaseWindow
 
 // Binds *window to the definition stored under definition_name (a resource name or
-// MAKEINTRESOURCE id) with the given structure name; flags is reserved (0). Fails clearly
-// (a box, then the process ends) when the definition cannot be found.
+// MAKEINTRESOURCE id). structure_name names the program's window structure, which the runtime
+// does not need; flags is reserved (0). Fails clearly (a box, then the process ends) when the
+// definition cannot be found.
 void BindWindow(Window** window, const char* definition_name, const char* structure_name,
                 LONG flags);
 // Releases what BindWindow made and sets *window to null; a null *window is left alone.
