@@ -18,6 +18,7 @@
 #include "bench/clock.h"
 #include "bench/report.h"
 #include "cnotifcl.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 #include "win32/unique_handle.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr char kClassName[] = "BenchHookTarget";
 constexpr UINT kPlainMessage = WM_USER + 7;
-constexpr rt::LONG kChangedEvent = 2184;
+constexpr rt::LONG kChangedEvent = dirwatch::FileChangedEvent;
 
 int g_rounds = 21;
 std::vector<bench::Comparison> g_rows;

@@ -13,14 +13,16 @@
 
 #include "bench/clock.h"
 #include "bench/report.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
 
 namespace {
 
-constexpr rt::LONG kCountedEvent = 2184;
-constexpr rt::LONG kMeasureBoxesEvent = 2185;
+// Posted codes that name no runtime event, as dirwatch's is.
+constexpr rt::LONG kCountedEvent = dirwatch::FileChangedEvent;
+constexpr rt::LONG kMeasureBoxesEvent = dirwatch::FileChangedEvent + 1;
 constexpr UINT kRawMessage = WM_APP + 1;
 // Below the 10,000 messages a Windows queue holds, so the raw loop never loses one.
 constexpr int kEventsPerRound = 5000;

@@ -19,13 +19,14 @@
 #include "bench/stats.h"
 #include "bench/windows.h"
 #include "cnotifcl.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 
 namespace {
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
 constexpr double kShowTimeoutMs = 10000.0;
-constexpr rt::LONG kChangedEvent = 2184;
+constexpr rt::LONG kChangedEvent = dirwatch::FileChangedEvent;
 
 bench::UniqueHandle OpenForAppend(const std::string& file) {
   bench::UniqueHandle handle(CreateFileA(file.c_str(), FILE_APPEND_DATA,

@@ -2,12 +2,12 @@
 #include <windows.h>
 
 #include "cnotifcl.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 #include "use.h"
 
 namespace dirwatch {
 
-constexpr rt::LONG FileChangedEvent = 2184;
 constexpr rt::LONG kFileNotifyChangeSize = 8;
 
 rt::CString<260> CTARGET;

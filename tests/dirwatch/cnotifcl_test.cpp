@@ -14,6 +14,7 @@
 
 #include "cnotifcl.h"
 #include "event_wait.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 #include "uia/error.h"
 #include "uia/files.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr rt::LONG kChangeEvent = 2184;
+constexpr rt::LONG kChangeEvent = dirwatch::FileChangedEvent;
 constexpr rt::LONG kSizeFilter = FILE_NOTIFY_CHANGE_SIZE;
 constexpr auto kEventTimeout = 5s;  // only turns a lost event into a failure
 constexpr auto kQuiet = 500ms;      // how long "no further event" is watched for

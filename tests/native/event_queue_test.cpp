@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "event_queue.h"
+#include "file_changed_event.h"
 
 namespace {
 
@@ -205,17 +206,19 @@ std::vector<rt::QueuedEvent> Times(int count, rt::QueuedEvent event) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EventQueueFolding,
     ::testing::Values(
-        FoldCase{"FewerThanEnoughAllQueue", 10, Times(3, Report(2184, 1)), 3},
-        FoldCase{"AStormFoldsToEnough", 10, Times(5000, Report(2184, 1)), 10},
-        FoldCase{"EnoughOne", 1, Times(4, Report(2184, 1)), 1},
+        FoldCase{"FewerThanEnoughAllQueue", 10, Times(3, Report(dirwatch::FileChangedEvent, 1)), 3},
+        FoldCase{"AStormFoldsToEnough", 10, Times(5000, Report(dirwatch::FileChangedEvent, 1)), 10},
+        FoldCase{"EnoughOne", 1, Times(4, Report(dirwatch::FileChangedEvent, 1)), 1},
         FoldCase{"EachKeyHasItsOwn",
                  2,
-                 {Report(2184, 1), Report(2184, 2), Report(2184, 1), Report(2184, 2),
-                  Report(2184, 1), Report(2184, 2)},
+                 {Report(dirwatch::FileChangedEvent, 1), Report(dirwatch::FileChangedEvent, 2),
+                  Report(dirwatch::FileChangedEvent, 1), Report(dirwatch::FileChangedEvent, 2),
+                  Report(dirwatch::FileChangedEvent, 1), Report(dirwatch::FileChangedEvent, 2)},
                  4},
         FoldCase{"EachEventCodeHasItsOwn",
                  1,
-                 {Report(2184, 1), Report(2185, 1), Report(2184, 1), Report(2185, 1)},
+                 {Report(dirwatch::FileChangedEvent, 1), Report(dirwatch::FileChangedEvent + 1, 1),
+                  Report(dirwatch::FileChangedEvent, 1), Report(dirwatch::FileChangedEvent + 1, 1)},
                  2},
         FoldCase{"EachControlHasItsOwn", 1, {Report(1, 0, 7), Report(1, 0, 8), Report(1, 0, 7)}, 2},
         FoldCase{"EachWindowHasItsOwn",
@@ -228,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EventQueueNative, AFoldedKindTakesMoreOnceItsEventsAreRead) {
   rt::EventQueue queue({});
-  const rt::QueuedEvent report = Report(2184, 1);
+  const rt::QueuedEvent report = Report(dirwatch::FileChangedEvent, 1);
   for (int i = 0; i < 3; ++i) queue.PushUnlessWaiting(report, 2);
-  queue.Push({2184, 0});  // a plain post is not counted with the folding ones
-  queue.Push({2184, 0});
+  queue.Push({dirwatch::FileChangedEvent, 0});  // a plain post is not counted with the folding ones
+  queue.Push({dirwatch::FileChangedEvent, 0});
   ASSERT_EQ(queue.Size(), 4u);
   ASSERT_TRUE(queue.TryPop());
   EXPECT_EQ(queue.PushUnlessWaiting(report, 2), rt::PushResult::kQueued);
@@ -258,7 +261,8 @@ TEST(EventQueueNative, FoldingProducersNeverLetMoreThanEnoughWait) {
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&] {
-      for (int i = 0; i < kReportsEach; ++i) queue.PushUnlessWaiting(Report(2184, 1), kEnough);
+      for (int i = 0; i < kReportsEach; ++i)
+        queue.PushUnlessWaiting(Report(dirwatch::FileChangedEvent, 1), kEnough);
       ++done;
     });
   }
@@ -275,12 +279,12 @@ TEST(EventQueueNative, FoldingProducersNeverLetMoreThanEnoughWait) {
 
 TEST(EventQueueNative, WithoutWakeCallbackPushStillQueues) {
   rt::EventQueue queue({});
-  queue.Push({2184, 0});
+  queue.Push({dirwatch::FileChangedEvent, 0});
   queue.Push({513, 0});
   auto first = queue.TryPop();
   auto second = queue.TryPop();
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->event, 2184);
+  EXPECT_EQ(first->event, dirwatch::FileChangedEvent);
   EXPECT_EQ(second->event, 513);
   EXPECT_FALSE(queue.TryPop().has_value());
 }

@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "cnotifcl.h"
+#include "file_changed_event.h"
 #include "rt/rt.h"
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
 
 namespace {
 
-constexpr rt::LONG kFileChangedEvent = 2184;
+constexpr rt::LONG kFileChangedEvent = dirwatch::FileChangedEvent;
 constexpr rt::LONG kSizeFilter = FILE_NOTIFY_CHANGE_SIZE;
 
 // Turns a hang into a clear failure: when an armed step does not end in time, the test

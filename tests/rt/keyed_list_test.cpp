@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_changed_event.h"
 #include "rt/keyed_list.h"
 
 // A key that counts how often the list compares it: the work of one operation, the same
@@ -34,7 +35,7 @@ struct Hooked {
 using List = rt::KeyedList<Hooked, &Hooked::hwnd>;
 
 void Add(List& list, rt::LONG hwnd, rt::LONG message) {
-  list.buffer = {hwnd, message, 2184};
+  list.buffer = {hwnd, message, dirwatch::FileChangedEvent};
   list.Add();
 }
 

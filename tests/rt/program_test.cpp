@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "file_changed_event.h"
 #include "rt/program.h"
 #include "rt/threads.h"
 #include "window_fixture.h"
@@ -38,7 +39,7 @@ void MainBody() {
   rt::Open(left_open);
   rt::SetTarget(nullptr, 0);
   left_open_hwnd = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
-  rt::Post(2184);  // never read: dropped at close-down
+  rt::Post(dirwatch::FileChangedEvent);  // never read: dropped at close-down
 }
 
 TEST(Program, RunsModulesMainBodyAndCloseDownInOrder) {

@@ -7,14 +7,13 @@
 #include <thread>
 
 #include "box_driver.h"
+#include "file_changed_event.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
 #include "window_fixture.h"
 
 namespace {
-
-constexpr rt::LONG kHookEvent = 2184;
 
 // The subclass procedure's view of the world, as a program keeps it in globals.
 WNDPROC saved_proc = nullptr;
@@ -26,7 +25,7 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   ++messages_seen;
   if (message == hook_message) {
     ++hook_messages_seen;
-    rt::Post(kHookEvent, 0, 1);
+    rt::Post(dirwatch::FileChangedEvent, 0, 1);
   }
   return CallWindowProcA(saved_proc, hwnd, message, wparam, lparam);
 }
@@ -111,7 +110,7 @@ TEST_F(WndProcProperty, ReplacementSeesEveryMessageAndHandsItOn) {
   const Seen seen = RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
     if (event == rt::EVENT::OpenWindow) {
       SendMessageA(hwnd, hook_message, 1, 2);
-    } else if (event == kHookEvent) {
+    } else if (event == dirwatch::FileChangedEvent) {
       // The runtime's own handling still runs behind the replacement.
       PostMessageA(GetDlgItem(hwnd, kOtherButton), BM_CLICK, 0, 0);
     } else if (event == rt::EVENT::Accepted) {
@@ -119,7 +118,7 @@ TEST_F(WndProcProperty, ReplacementSeesEveryMessageAndHandsItOn) {
     }
   });
   const Seen expected{{rt::EVENT::OpenWindow, 0},
-                      {kHookEvent, 0},
+                      {dirwatch::FileChangedEvent, 0},
                       {rt::EVENT::Accepted, kOtherButton},
                       {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected);
@@ -156,7 +155,8 @@ TEST_F(WndProcProperty, ReplacementRunsWhileABoxIsOpen) {
   });
   EXPECT_EQ(seen_during_box, kSends);
   ASSERT_EQ(seen.size(), std::size_t{kSends + 2});
-  for (int i = 1; i <= kSends; ++i) EXPECT_EQ(seen[std::size_t(i)].first, kHookEvent);
+  for (int i = 1; i <= kSends; ++i)
+    EXPECT_EQ(seen[std::size_t(i)].first, dirwatch::FileChangedEvent);
   EXPECT_EQ(seen.back().first, rt::EVENT::CloseWindow);
   rt::SetProperty(rt::PROP::WndProc, 0, reinterpret_cast<rt::HandleValue>(saved_proc));
 }

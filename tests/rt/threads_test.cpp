@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_changed_event.h"
 #include "rt/error.h"
 #include "rt/events.h"
 #include "rt/threads.h"
@@ -81,11 +82,11 @@ TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
     seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
   });
   while (worker_number == 0) std::this_thread::yield();
-  EXPECT_TRUE(rt::Post(2184, 3, worker_number));
+  EXPECT_TRUE(rt::Post(dirwatch::FileChangedEvent, 3, worker_number));
   EXPECT_TRUE(rt::Post(rt::EVENT::CloseWindow, 0, worker_number));
   posted = true;
   worker.join();
-  const Seen expected{{2184, 3}, {rt::EVENT::CloseWindow, 0}};
+  const Seen expected{{dirwatch::FileChangedEvent, 3}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected) << "queued before the window opened, so before OpenWindow";
 }
 
@@ -104,15 +105,15 @@ TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
   while (worker_number == 0) std::this_thread::yield();
   int queued = 0;
   for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
-    if (rt::Post(2184, i, worker_number)) ++queued;
+    if (rt::Post(dirwatch::FileChangedEvent, i, worker_number)) ++queued;
   }
   EXPECT_EQ(queued, rt::kMaxWaitingEvents);
   EXPECT_EQ(rt::ErrorCode(), rt::kNoError);
-  EXPECT_FALSE(rt::Post(2184, -1, worker_number));
+  EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, -1, worker_number));
   EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
   EXPECT_FALSE(rt::PostUnlessWaiting(2185, 0, worker_number, 1, 10));
   EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
-  EXPECT_FALSE(rt::Post(2184, 0, 65));
+  EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, 0, 65));
   EXPECT_EQ(rt::ErrorCode(), rt::kNoSuchThread);
   posted = true;
   worker.join();
@@ -120,7 +121,8 @@ TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
   ASSERT_EQ(seen.size(), std::size_t(rt::kMaxWaitingEvents) + 2);
   bool in_order = true;
   for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
-    in_order = in_order && seen[std::size_t(i)] == std::pair<rt::LONG, rt::LONG>{2184, i};
+    in_order = in_order &&
+               seen[std::size_t(i)] == std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, i};
   }
   EXPECT_TRUE(in_order) << "every queued post, in order";
   EXPECT_EQ(seen[std::size_t(rt::kMaxWaitingEvents)].first, rt::EVENT::OpenWindow);
@@ -130,14 +132,16 @@ TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
 TEST(Threads, PostUnlessWaitingFoldsPerWindowUntilTheEventsAreRead) {
   OpenWindow window;
   for (int report = 0; report < 50; ++report) {
-    EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 11, 3));
-    EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 22, 3));
+    EXPECT_TRUE(rt::PostUnlessWaiting(dirwatch::FileChangedEvent, 0, 0, 11, 3));
+    EXPECT_TRUE(rt::PostUnlessWaiting(dirwatch::FileChangedEvent, 0, 0, 22, 3));
   }
-  EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 33, 0)) << "enough below 1 counts as 1";
-  EXPECT_TRUE(rt::PostUnlessWaiting(2184, 0, 0, 33, 0));
+  EXPECT_TRUE(rt::PostUnlessWaiting(dirwatch::FileChangedEvent, 0, 0, 33, 0))
+      << "enough below 1 counts as 1";
+  EXPECT_TRUE(rt::PostUnlessWaiting(dirwatch::FileChangedEvent, 0, 0, 33, 0));
   rt::Post(rt::EVENT::CloseWindow);
   const Seen seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<rt::LONG, rt::LONG>{2184, 0}),
+  EXPECT_EQ(std::count(seen.begin(), seen.end(),
+                       std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, 0}),
             3 + 3 + 1);
 }
 

@@ -6,14 +6,13 @@
 #include <thread>
 
 #include "box_driver.h"
+#include "file_changed_event.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
 #include "window_fixture.h"
 
 namespace {
-
-constexpr rt::LONG kFileChanged = 2184;
 
 TEST(Window, OpensAsCentredTopLevelTaskbarWindow) {
   OpenWindow window;
@@ -64,15 +63,15 @@ TEST(EventLoop, OpenWindowFirstThenButtonsPostsAndTheCloseBox) {
     } else if (event == rt::EVENT::Accepted && control == kOtherButton) {
       PressKey(hwnd, VK_RETURN);  // the default button, Close
     } else if (event == rt::EVENT::Accepted && control == kCloseButton) {
-      rt::Post(kFileChanged);
-    } else if (event == kFileChanged) {
+      rt::Post(dirwatch::FileChangedEvent);
+    } else if (event == dirwatch::FileChangedEvent) {
       PostMessageA(hwnd, WM_CLOSE, 0, 0);
     }
   });
   const Seen expected{{rt::EVENT::OpenWindow, 0},
                       {rt::EVENT::Accepted, kOtherButton},
                       {rt::EVENT::Accepted, kCloseButton},
-                      {kFileChanged, 0},
+                      {dirwatch::FileChangedEvent, 0},
                       {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(IsWindow(hwnd)) << "the close box must leave closing to the program";
@@ -83,16 +82,16 @@ TEST(EventLoop, PostedCloseWindowEndsTheLoopAfterItsPass) {
   const Seen seen = RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
     if (event == rt::EVENT::OpenWindow) {
       rt::Post(rt::EVENT::CloseWindow);
-      rt::Post(kFileChanged, 7);
+      rt::Post(dirwatch::FileChangedEvent, 7);
     }
   });
   const Seen expected{{rt::EVENT::OpenWindow, 0}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected);
   // What was posted after it waits for the next loop.
   const Seen next = RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
-    if (event == kFileChanged) rt::Post(rt::EVENT::CloseWindow);
+    if (event == dirwatch::FileChangedEvent) rt::Post(rt::EVENT::CloseWindow);
   });
-  const Seen expected_next{{kFileChanged, 7}, {rt::EVENT::CloseWindow, 0}};
+  const Seen expected_next{{dirwatch::FileChangedEvent, 7}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(next, expected_next);
 }
 
@@ -172,13 +171,14 @@ TEST(EventLoop, WaitsForAnEventFromAnotherThread) {
     if (event == rt::EVENT::OpenWindow) {
       poster = std::thread([me] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        rt::Post(kFileChanged, 0, me);
+        rt::Post(dirwatch::FileChangedEvent, 0, me);
         rt::Post(rt::EVENT::CloseWindow, 0, me);
       });
     }
   });
   poster.join();
-  const Seen expected{{rt::EVENT::OpenWindow, 0}, {kFileChanged, 0}, {rt::EVENT::CloseWindow, 0}};
+  const Seen expected{
+      {rt::EVENT::OpenWindow, 0}, {dirwatch::FileChangedEvent, 0}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected);
 }
 
