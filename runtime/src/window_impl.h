@@ -31,4 +31,12 @@ void CloseThreadWindows();
 // Drops the calling thread's pending events and any loop in progress.
 void ResetThreadLoop();
 
+// The procedure of every runtime window (the dialog's DLGPROC).
+INT_PTR CALLBACK WindowDialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Forgets a window that was closed or destroyed: its own events go with it, so a later loop
+// of the thread never sees them; posted events stay.
+void ForgetWindow(Window* window);
+// Drops the property target when it is window, which is being released.
+void ForgetTarget(const Window* window);
+
 }  // namespace rt::detail
