@@ -37,7 +37,6 @@ void AdjustDefinition(std::vector<DWORD>& data) {
   WriteDword(data, ex_style_at, ReadDword(data, ex_style_at) | WS_EX_APPWINDOW);
 }
 
-
 std::vector<DWORD> LoadDefinition(const char* name) {
   HMODULE module = GetModuleHandleA(nullptr);
   HRSRC resource = FindResourceA(module, name, MAKEINTRESOURCEA(5));  // RT_DIALOG

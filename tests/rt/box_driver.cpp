@@ -22,26 +22,6 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM param) {
   return FALSE;
 }
 
-std::string TextOf(HWND hwnd) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-std::wstring WideTextOf(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-RECT ScreenRect(HWND hwnd) {
-  RECT rect{};
-  GetWindowRect(hwnd, &rect);
-  return rect;
-}
-
 HWND FocusOf(HWND box) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -63,60 +43,6 @@ HWND WaitForDialog(DWORD thread_id, HWND except, std::chrono::milliseconds timeo
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   return nullptr;
-}
-
-BoxView ReadBox(HWND box) {
-  BoxView view;
-  view.hwnd = box;
-  view.owner = GetWindow(box, GW_OWNER);
-  view.caption = TextOf(box);
-  view.wide_caption = WideTextOf(box);
-  GetWindowRect(box, &view.rect);
-  GetClientRect(box, &view.client);
-  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&view.client), 2);
-  view.default_id = LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0));
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    char name[16]{};
-    GetClassNameA(child, name, sizeof name);
-    const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
-    if (lstrcmpiA(name, "Static") == 0) {
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        view.has_icon = view.has_icon || SendMessageA(child, STM_GETICON, 0, 0) != 0;
-      } else {
-        view.texts.push_back(TextOf(child));
-        view.wide_texts.push_back(WideTextOf(child));
-        view.text_rects.push_back(ScreenRect(child));
-      }
-    } else if (lstrcmpiA(name, "Button") == 0) {
-      if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-        view.default_button = static_cast<int>(view.buttons.size());
-      view.buttons.push_back(TextOf(child));
-      view.button_handles.push_back(child);
-    }
-  }
-  // Left to right, whatever the z-order.
-  for (std::size_t i = 0; i < view.button_handles.size(); ++i) {
-    for (std::size_t j = i + 1; j < view.button_handles.size(); ++j) {
-      RECT a{}, b{};
-      GetWindowRect(view.button_handles[i], &a);
-      GetWindowRect(view.button_handles[j], &b);
-      if (b.left < a.left) {
-        std::swap(view.button_handles[i], view.button_handles[j]);
-        std::swap(view.buttons[i], view.buttons[j]);
-        if (view.default_button == static_cast<int>(i)) {
-          view.default_button = static_cast<int>(j);
-        } else if (view.default_button == static_cast<int>(j)) {
-          view.default_button = static_cast<int>(i);
-        }
-      }
-    }
-  }
-  for (HWND button : view.button_handles) {
-    view.button_ids.push_back(GetDlgCtrlID(button));
-    view.button_rects.push_back(ScreenRect(button));
-  }
-  return view;
 }
 
 void PressKey(HWND box, WPARAM key) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "box_driver.h"
+#include "uia/window_view.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
     EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  BoxView view;
+  uia::WindowView view;
   if (search.found != nullptr) {
-    view = ReadBox(search.found);
-    if (!view.button_handles.empty()) PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
+    view = uia::ReadWindow(search.found);
+    if (!view.buttons.empty()) PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
   }
   const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
   if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 99);

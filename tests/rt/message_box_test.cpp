@@ -12,6 +12,7 @@
 
 #include "box_driver.h"
 #include "rt/message_box.h"
+#include "uia/window_view.h"
 
 namespace {
 
@@ -35,13 +36,28 @@ struct BoxCase {
   rt::LONG result;
 };
 
-void Perform(const BoxView& view, Step step) {
+// The buttons' texts, '&' marks included, left to right.
+Labels ButtonTexts(const uia::WindowView& view) {
+  Labels texts;
+  for (const uia::ButtonView& button : view.buttons) texts.push_back(button.text);
+  return texts;
+}
+
+// Which button is marked default, -1 when none is.
+int DefaultIndex(const uia::WindowView& view) {
+  for (std::size_t i = 0; i < view.buttons.size(); ++i) {
+    if (view.buttons[i].is_default) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Perform(const uia::WindowView& view, Step step) {
   switch (step) {
     case Step::ClickFirst:
-      PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
+      PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
       break;
     case Step::ClickLast:
-      PostMessageA(view.button_handles.back(), BM_CLICK, 0, 0);
+      PostMessageA(view.buttons.back().hwnd, BM_CLICK, 0, 0);
       break;
     case Step::Enter:
       PressKey(view.hwnd, VK_RETURN);
@@ -69,22 +85,22 @@ class MessageBoxCases : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxCases, ShowsAndReturns) {
   const BoxCase& c = GetParam();
-  BoxView view;
+  uia::WindowView view;
   const long long result =
       WithBox([&] { return rt::Message(c.text, c.caption, c.icon, c.buttons, c.default_button); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "no box appeared";
-                view = ReadBox(box);
+                view = uia::ReadWindow(box);
                 for (Step step : c.steps) Perform(view, step);
               });
   // The runtime's strings end at their first NUL, as C strings do.
   EXPECT_EQ(view.caption, c.caption.substr(0, c.caption.find('\0')));
   EXPECT_EQ(view.texts, c.texts);
   EXPECT_EQ(view.has_icon, c.has_icon);
-  EXPECT_EQ(view.buttons, c.labels);
-  EXPECT_EQ(view.default_button, c.default_index);
-  if (c.default_index >= 0 && view.button_ids.size() > std::size_t(c.default_index)) {
-    EXPECT_EQ(view.default_id, view.button_ids[std::size_t(c.default_index)]);
+  EXPECT_EQ(ButtonTexts(view), c.labels);
+  EXPECT_EQ(DefaultIndex(view), c.default_index);
+  if (c.default_index >= 0 && view.buttons.size() > std::size_t(c.default_index)) {
+    EXPECT_EQ(view.default_id, view.buttons[std::size_t(c.default_index)].id);
   }
   EXPECT_EQ(result, c.result);
 }
@@ -379,15 +395,15 @@ RECT WorkArea() {
 TEST(Box, LongTextWrapsInsideTheWorkArea) {
   std::string text;
   for (int i = 0; i < 4000; ++i) text += "word ";
-  BoxView view;
+  uia::WindowView view;
   RECT text_rect{};
   const long long result = WithBox([&] { return rt::Message(text, "Long"); },
                                    [&](HWND box) {
                                      ASSERT_NE(box, nullptr);
-                                     view = ReadBox(box);
+                                     view = uia::ReadWindow(box);
                                      HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
                                      GetWindowRect(label, &text_rect);
-                                     PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
+                                     PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
                                    });
   const RECT work = WorkArea();
   EXPECT_GE(view.rect.left, work.left);
@@ -400,12 +416,12 @@ TEST(Box, LongTextWrapsInsideTheWorkArea) {
 }
 
 TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
-  BoxView view;
+  uia::WindowView view;
   WithBox([&] { return rt::Message("centre", "Centre"); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            view = ReadBox(box);
-            PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
+            view = uia::ReadWindow(box);
+            PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
           });
   const RECT work = WorkArea();
   EXPECT_EQ(view.owner, nullptr);
@@ -428,16 +444,16 @@ HWND FocusWithin(HWND box) {
 
 TEST(Box, FocusStartsOnTheDefaultButton) {
   HWND focus = nullptr;
-  BoxView view;
+  uia::WindowView view;
   WithBox([&] { return rt::Message("x", "Focus", {}, 6, rt::BUTTON::No); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            view = ReadBox(box);
+            view = uia::ReadWindow(box);
             focus = FocusWithin(box);
-            PostMessageA(view.button_handles.front(), BM_CLICK, 0, 0);
+            PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
           });
-  ASSERT_EQ(view.button_handles.size(), 2u);
-  EXPECT_EQ(focus, view.button_handles[1]);
+  ASSERT_EQ(view.buttons.size(), 2u);
+  EXPECT_EQ(focus, view.buttons[1].hwnd);
 }
 
 }  // namespace
@@ -517,21 +533,19 @@ Fit MeasureFit(HWND box) {
   GetWindowRect(box, &box_rect);
   fit.box_client_width = box_client.right;
   fit.box_width = box_rect.right - box_rect.left;
-  char caption[256]{};
-  GetWindowTextA(box, caption, sizeof caption);
-  fit.caption_needed = CaptionWidth(caption);
+  fit.caption_needed = CaptionWidth(uia::TextOf(box));
 
   HWND label = TextControl(box);
   if (label == nullptr) return fit;
   RECT client{};
   GetClientRect(label, &client);
   fit.text_control = {client.right, client.bottom};
-  char text[8192]{};
-  GetWindowTextA(label, text, sizeof text);
+  const std::string text = uia::TextOf(label);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
   RECT needed{0, 0, client.right, 0};
-  DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawTextA(dc, text.c_str(), -1, &needed,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   fit.text_needed = {needed.right, needed.bottom};
   SelectObject(dc, old);
   ReleaseDC(label, dc);
@@ -656,59 +670,61 @@ class HostileBoxes : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
   const HostileCase& c = GetParam();
-  BoxView view;
+  uia::WindowView view;
   SIZE needed{};
   std::vector<bool> visible;
-  const long long result = WithBox(
-      [&] { return rt::Message(c.text, c.caption, rt::ICON::Exclamation, c.buttons); },
-      [&](HWND box) {
-        ASSERT_NE(box, nullptr) << "no box appeared";
-        view = ReadBox(box);
-        for (HWND button : view.button_handles) visible.push_back(IsWindowVisible(button));
-        // How much room the shown text needs, in the control's own font.
-        HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
-        while (label != nullptr && (GetWindowLongPtrA(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-          label = FindWindowExA(box, label, "Static", nullptr);
-        if (label != nullptr) {
-          RECT client{};
-          GetClientRect(label, &client);
-          const std::wstring text = view.wide_texts.empty() ? L"" : view.wide_texts[0];
-          HDC dc = GetDC(label);
-          HGDIOBJ old =
-              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
-          RECT rect{0, 0, client.right, 0};
-          DrawTextW(dc, text.c_str(), -1, &rect,
-                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-          needed = {rect.right, rect.bottom};
-          SelectObject(dc, old);
-          ReleaseDC(label, dc);
-        }
-        if (!view.button_handles.empty()) PostMessageA(view.button_handles.back(), BM_CLICK, 0, 0);
-      });
+  const long long result =
+      WithBox([&] { return rt::Message(c.text, c.caption, rt::ICON::Exclamation, c.buttons); },
+              [&](HWND box) {
+                ASSERT_NE(box, nullptr) << "no box appeared";
+                view = uia::ReadWindow(box);
+                for (const uia::ButtonView& button : view.buttons) {
+                  visible.push_back(IsWindowVisible(button.hwnd));
+                }
+                // How much room the shown text needs, in the control's own font.
+                const std::vector<uia::ControlView> statics = view.TextControls();
+                if (!statics.empty()) {
+                  HWND label = statics.front().hwnd;
+                  RECT client{};
+                  GetClientRect(label, &client);
+                  const std::wstring& text = statics.front().wide_text;
+                  HDC dc = GetDC(label);
+                  HGDIOBJ old = SelectObject(
+                      dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+                  RECT rect{0, 0, client.right, 0};
+                  DrawTextW(dc, text.c_str(), -1, &rect,
+                            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+                  needed = {rect.right, rect.bottom};
+                  SelectObject(dc, old);
+                  ReleaseDC(label, dc);
+                }
+                if (!view.buttons.empty()) PostMessageA(view.buttons.back().hwnd, BM_CLICK, 0, 0);
+              });
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_TRUE(Inside(view.rect, work)) << "box " << Show(view.rect) << ", work area " << Show(work);
-  ASSERT_EQ(view.text_rects.size(), 1u);
-  const RECT& text = view.text_rects[0];
+  const std::vector<uia::ControlView> statics = view.TextControls();
+  ASSERT_EQ(statics.size(), 1u);
+  const RECT& text = statics[0].rect;
   EXPECT_TRUE(Inside(text, view.client))
       << "text " << Show(text) << ", client area " << Show(view.client);
   EXPECT_LE(needed.cx, text.right - text.left) << "the text is cut off at the right";
   EXPECT_LE(needed.cy, text.bottom - text.top) << "the text is cut off at the bottom";
-  ASSERT_FALSE(view.button_rects.empty());
-  for (std::size_t i = 0; i < view.button_rects.size(); ++i) {
-    const RECT& button = view.button_rects[i];
+  ASSERT_FALSE(view.buttons.empty());
+  for (std::size_t i = 0; i < view.buttons.size(); ++i) {
+    const RECT& button = view.buttons[i].rect;
+    const std::string& label = view.buttons[i].text;
     EXPECT_TRUE(Inside(button, view.client))
-        << view.buttons[i] << " at " << Show(button) << ", client area " << Show(view.client);
-    EXPECT_TRUE(i < visible.size() && visible[i]) << view.buttons[i] << " is hidden";
-    EXPECT_GE(button.top, text.bottom) << view.buttons[i] << " covers the text";
+        << label << " at " << Show(button) << ", client area " << Show(view.client);
+    EXPECT_TRUE(i < visible.size() && visible[i]) << label << " is hidden";
+    EXPECT_GE(button.top, text.bottom) << label << " covers the text";
     for (std::size_t j = 0; j < i; ++j) {
       RECT both{};
-      EXPECT_FALSE(IntersectRect(&both, &button, &view.button_rects[j]))
-          << view.buttons[i] << " covers " << view.buttons[j];
+      EXPECT_FALSE(IntersectRect(&both, &button, &view.buttons[j].rect))
+          << label << " covers " << view.buttons[j].text;
     }
   }
-  ASSERT_EQ(view.wide_texts.size(), 1u);
-  ExpectShownFrom(view.wide_texts[0], c.text, c.text_must_be_cut, "the text");
+  ExpectShownFrom(statics[0].wide_text, c.text, c.text_must_be_cut, "the text");
   ExpectShownFrom(view.wide_caption, c.caption, c.caption_must_be_cut, "the caption");
   EXPECT_LE(CaptionWidth(view.caption) + GetSystemMetrics(SM_CXSIZE),
             view.client.right - view.client.left)
@@ -765,10 +781,10 @@ TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
                                   [&](HWND box) {
                                     ASSERT_NE(box, nullptr) << "the box did not show";
                                     shown = true;
-                                    const BoxView view = ReadBox(box);
+                                    const uia::WindowView view = uia::ReadWindow(box);
                                     const DWORD thread = GetWindowThreadProcessId(box, nullptr);
                                     PostThreadMessageA(thread, WM_QUIT, 7, 0);
-                                    PostMessageA(view.button_handles.back(), BM_CLICK, 0, 0);
+                                    PostMessageA(view.buttons.back().hwnd, BM_CLICK, 0, 0);
                                   });
   EXPECT_TRUE(shown);
   EXPECT_EQ(first, rt::BUTTON::No);
@@ -778,7 +794,7 @@ TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "the later box did not show";
                 shown_later = true;
-                PostMessageA(ReadBox(box).button_handles.front(), BM_CLICK, 0, 0);
+                PostMessageA(uia::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
               });
   EXPECT_TRUE(shown_later);
   EXPECT_EQ(later, rt::BUTTON::Yes);
@@ -818,7 +834,7 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
                 while (IsWindow(box)) Sleep(10);
                 again = WaitForDialog(thread, box);
                 ASSERT_NE(again, nullptr) << "the box did not show again";
-                PostMessageA(ReadBox(again).button_handles.front(), BM_CLICK, 0, 0);
+                PostMessageA(uia::ReadWindow(again).buttons.front().hwnd, BM_CLICK, 0, 0);
               });
   KillTimer(nullptr, timer);
   EXPECT_NE(destroyed_box, nullptr);

@@ -11,6 +11,7 @@
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
+#include "uia/window_view.h"
 #include "window_fixture.h"
 
 namespace {
@@ -55,9 +56,7 @@ TEST(Properties, HandleOfOwnWindowAndOfAControl) {
   HWND hwnd = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
   ASSERT_TRUE(IsWindow(hwnd));
   EXPECT_EQ(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
-  char title[64]{};
-  GetWindowTextA(hwnd, title, sizeof title);
-  EXPECT_STREQ(title, "Test Window");
+  EXPECT_EQ(uia::TextOf(hwnd), "Test Window");
   EXPECT_EQ(reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle, kCloseButton)),
             GetDlgItem(hwnd, kCloseButton));
   EXPECT_EQ(rt::GetProperty(12345), 0);  // not a property

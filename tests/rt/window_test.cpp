@@ -10,6 +10,7 @@
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
+#include "uia/window_view.h"
 #include "window_fixture.h"
 
 namespace {
@@ -18,9 +19,7 @@ TEST(Window, OpensAsCentredTopLevelTaskbarWindow) {
   OpenWindow window;
   HWND hwnd = window.hwnd();
   ASSERT_NE(hwnd, nullptr);
-  char title[64]{};
-  GetWindowTextA(hwnd, title, sizeof title);
-  EXPECT_STREQ(title, "Test Window");
+  EXPECT_EQ(uia::TextOf(hwnd), "Test Window");
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), GetDesktopWindow());
   EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);

@@ -1,5 +1,6 @@
 #include "uia/window_view.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@ LRESULT SendWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   return static_cast<LRESULT>(result);
+}
+
+LRESULT SendWideWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                          &result) == 0) {
+    return 0;
+  }
+  return static_cast<LRESULT>(result);
+}
+
+RECT ScreenRect(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return rect;
+}
+
+bool IsTextStatic(const ControlView& control) {
+  return control.class_name == "Static" && (control.style & SS_TYPEMASK) != SS_ICON;
 }
 
 bool IsPushButton(const ControlView& control) {
@@ -41,6 +61,15 @@ std::string TextOf(HWND hwnd) {
   return std::string(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
 }
 
+std::wstring WideTextOf(HWND hwnd) {
+  const auto length = SendWideWithTimeout(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return {};
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+  const auto copied = SendWideWithTimeout(hwnd, WM_GETTEXT, static_cast<WPARAM>(buffer.size()),
+                                          reinterpret_cast<LPARAM>(buffer.data()));
+  return std::wstring(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
+}
+
 std::string WithoutMnemonics(const std::string& label) {
   std::string plain;
   for (std::size_t i = 0; i < label.size(); ++i) {
@@ -53,31 +82,44 @@ std::string WithoutMnemonics(const std::string& label) {
 WindowView ReadWindow(HWND hwnd) {
   WindowView view;
   view.hwnd = hwnd;
+  view.owner = GetWindow(hwnd, GW_OWNER);
   view.class_name = ClassNameOf(hwnd);
   view.caption = TextOf(hwnd);
+  view.wide_caption = WideTextOf(hwnd);
+  view.rect = ScreenRect(hwnd);
+  GetClientRect(hwnd, &view.client);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&view.client), 2);
+  // DM_GETDEFID is a dialog's message; to another class the number may mean something else.
+  if (view.class_name == "#32770") {
+    view.default_id = LOWORD(SendWithTimeout(hwnd, DM_GETDEFID, 0, 0));
+  }
   for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
     ControlView control;
     control.hwnd = child;
     control.class_name = ClassNameOf(child);
     control.text = TextOf(child);
+    control.wide_text = WideTextOf(child);
+    control.rect = ScreenRect(child);
     control.style = GetWindowLongA(child, GWL_STYLE);
     control.id = GetDlgCtrlID(child);
     control.visible = IsWindowVisible(child) != FALSE;
     view.controls.push_back(control);
   }
   for (const ControlView& control : view.controls) {
-    if (control.class_name == "Static") {
-      if ((control.style & SS_TYPEMASK) == SS_ICON) {
-        view.has_icon = view.has_icon || SendWithTimeout(control.hwnd, STM_GETICON, 0, 0) != 0;
-      } else {
-        view.texts.push_back(control.text);
-      }
+    if (IsTextStatic(control)) {
+      view.texts.push_back(control.text);
+    } else if (control.class_name == "Static") {
+      view.has_icon = view.has_icon || SendWithTimeout(control.hwnd, STM_GETICON, 0, 0) != 0;
     } else if (IsPushButton(control)) {
-      view.buttons.push_back({control.hwnd, WithoutMnemonics(control.text), control.id,
-                              (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON});
+      view.buttons.push_back({control.hwnd, control.text, WithoutMnemonics(control.text),
+                              control.id, (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON,
+                              control.rect});
     }
   }
+  std::stable_sort(
+      view.buttons.begin(), view.buttons.end(),
+      [](const ButtonView& a, const ButtonView& b) { return a.rect.left < b.rect.left; });
   return view;
 }
 
@@ -88,6 +130,14 @@ std::string WindowView::Text() const {
     joined += text;
   }
   return joined;
+}
+
+std::vector<ControlView> WindowView::TextControls() const {
+  std::vector<ControlView> statics;
+  for (const ControlView& control : controls) {
+    if (IsTextStatic(control)) statics.push_back(control);
+  }
+  return statics;
 }
 
 std::vector<std::string> WindowView::ButtonLabels() const {
