@@ -1,12 +1,10 @@
 #include "cnotifcl.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace GLO {
 rt::KeyedList<HWNDQ_RECORD, &HWNDQ_RECORD::HWND> HWNDQ;
@@ -30,11 +28,6 @@ struct ModuleLock {
 ModuleLock& Lock() {
   static ModuleLock lock;
   return lock;
-}
-
-std::vector<const CNOTIFCLTYPE*>& LinkedInstances() {
-  static std::vector<const CNOTIFCLTYPE*> instances;
-  return instances;
 }
 
 // Waits for thread to end while still handling messages sent to the calling thread: the
@@ -80,20 +73,6 @@ void ModuleRoutine(rt::LONG flag) {
   if (flag == 0) return;
   ListLock lock;
   GLO::HWNDQ.Free();
-}
-
-void Link(CNOTIFCLTYPE& instance) {
-  ListLock lock;
-  auto& instances = LinkedInstances();
-  if (std::find(instances.begin(), instances.end(), &instance) == instances.end()) {
-    instances.push_back(&instance);
-  }
-}
-
-bool IsLinked(const CNOTIFCLTYPE& instance) {
-  ListLock lock;
-  const auto& instances = LinkedInstances();
-  return std::find(instances.begin(), instances.end(), &instance) != instances.end();
 }
 
 }  // namespace cnotifcl

@@ -83,9 +83,9 @@ inline constexpr rt::LONG kWaitingChanges = 10;
 void ModuleRoutine(rt::LONG flag);
 
 // Links an instance to its class, before its first INIT: the module that declares an
-// instance does this in its start routine.
-void Link(CNOTIFCLTYPE& instance);
-bool IsLinked(const CNOTIFCLTYPE& instance);
+// instance does this in its start routine. The link is what lets INIT's clear find the
+// instance's members; here the compiler knows them, so the step records nothing.
+inline void Link(CNOTIFCLTYPE& /*instance*/) {}
 
 // Holds the module's lock on GLO::HWNDQ and STOPHWNDQ for its lifetime. Recursive: a
 // message that re-enters SUBCLASSPROC on the holding thread passes it and sees STOPHWNDQ.
