@@ -197,8 +197,7 @@ RECT DialogUnits(HWND hwnd, int x, int y, int cx, int cy) {
 RECT WorkAreaFor(HWND owner) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  HMONITOR monitor = owner != nullptr ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
-                                      : MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY);
+  HMONITOR monitor = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);  // null: the primary
   if (!GetMonitorInfoA(monitor, &info)) FailCall("GetMonitorInfoA");
   return info.rcWork;
 }
