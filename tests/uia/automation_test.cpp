@@ -37,6 +37,19 @@ TEST(Automation, ReadsAPlainBox) {
   EXPECT_EQ(view.ButtonLabels(), Strings{"OK"});
 }
 
+TEST(Automation, FindsABoxByItsTextAndPollsAsFinelyAsAsked) {
+  uia::Process fixture = uia::Process::Launch("uia_fixture.exe");
+  const std::string text = "First line\nSecond line";
+  const HWND box =
+      fixture.WaitForWindow({.text = text}, uia::kDefaultTimeout, uia::PollInterval(250));
+  EXPECT_EQ(uia::ReadWindow(box).caption, "Fixture Box");
+  EXPECT_EQ(uia::FindVisibleWindow(fixture.id(), {.text = text}), box);
+  EXPECT_EQ(uia::FindVisibleWindow(fixture.id(), {.text = "First line"}), nullptr);
+  EXPECT_EQ(uia::FindVisibleWindow(fixture.id(), {.text = text, .except = {box}}), nullptr);
+  uia::PressButton(box, "Cancel");
+  EXPECT_TRUE(uia::WaitForWindowGone(box, uia::kDefaultTimeout, uia::PollInterval(250)));
+}
+
 TEST(Automation, PressedButtonEndsTheBoxWithItsCode) {
   const struct {
     const char* label;
