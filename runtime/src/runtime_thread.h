@@ -10,7 +10,6 @@
 #include "event_queue.h"
 #include "rt/types.h"
 #include "win32.h"
-#include "win32/unique_handle.h"
 
 namespace rt {
 class Window;
@@ -23,7 +22,7 @@ struct RuntimeThread {
 
   const LONG number;
   const DWORD os_id;
-  win32::UniqueKernelHandle wake;  // auto-reset; set when a push finds the queue empty
+  UniqueHandle wake;  // auto-reset; set when a push finds the queue empty
   EventQueue queue;
   std::vector<Window*> open_windows;  // oldest first; guarded by RegistryLock()
 };

@@ -1,10 +1,12 @@
 #pragma once
-// The one way the runtime gives up on a call that must not fail, and the text conversion its
-// dialog templates need.
+// The one way the runtime gives up on a call that must not fail, its owned kernel handle, and
+// the text conversion its dialog templates need.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
+
+#include "win32/unique_handle.h"
 
 namespace rt::detail {
 
@@ -14,6 +16,14 @@ namespace rt::detail {
 
 // Ends the process after telling the user what is wrong; for misuse with no system error.
 [[noreturn]] void FailWith(std::string_view what);
+
+// A kernel handle of the runtime's own: a close that fails is a fault, told like any other.
+struct RuntimeHandleTraits : win32::KernelHandleTraits {
+  static void Close(HANDLE handle) {
+    if (!CloseHandle(handle)) FailCall("CloseHandle");
+  }
+};
+using UniqueHandle = win32::UniqueHandle<RuntimeHandleTraits>;
 
 // Text in the ANSI code page as UTF-16, for dialog templates.
 std::wstring Widen(std::string_view text);
