@@ -15,32 +15,27 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/process.h"
+#include "bench/report.h"
 #include "bench/stats.h"
-#include "bench/windows.h"
 #include "cnotifcl.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
+#include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
-constexpr double kShowTimeoutMs = 10000.0;
+constexpr uia::Timeout kShowTimeout{10000};
 constexpr rt::LONG kChangedEvent = dirwatch::FileChangedEvent;
 
-bench::UniqueHandle OpenForAppend(const std::string& file) {
-  bench::UniqueHandle handle(CreateFileA(file.c_str(), FILE_APPEND_DATA,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+win32::UniqueFile OpenForAppend(const std::string& file) {
+  win32::UniqueFile handle = uia::OpenForAppend(file);
   if (!handle) bench::Fail("cannot open " + file);
   return handle;
 }
 
-bool Append(HANDLE file) {
-  static constexpr char kLine[] = "x\r\n";
-  DWORD written = 0;
-  return WriteFile(file, kLine, sizeof kLine - 1, &written, nullptr) != 0;
-}
+bool Append(HANDLE file) { return uia::Append(file, 3); }
 
 // Appends without pause until stopped; counts the appends.
 class Writer {
@@ -61,28 +56,32 @@ class Writer {
   }
 
  private:
-  bench::UniqueHandle file_;
+  win32::UniqueFile file_;
   std::atomic<bool> stop_{false};
   std::atomic<long> appends_{0};
   std::thread thread_;
 };
 
-HWND WaitForBox(DWORD pid, double timeout_ms) {
-  return bench::WaitFor([&] { return bench::FindShown(pid, "FileChanged"); }, timeout_ms);
+// A "FileChanged" box of dirwatch: any of its windows but the main one that reads so.
+uia::WindowMatch FileChangedBox(HWND window) {
+  uia::WindowMatch match;
+  match.text = "FileChanged";
+  match.except = {window};
+  return match;
 }
 
 void MeasureStorm(int storm_seconds, int limit_seconds) {
   CreateDirectoryA(kWatchedDir, nullptr);
   const std::string file = std::string(kWatchedDir) + "\\bench-storm.txt";
-  bench::Child dirwatch("dirwatch.exe");
-  HWND window = bench::WaitFor(
-      [&] { return bench::FindShown(dirwatch.pid(), "File Change Window"); }, kShowTimeoutMs);
-  if (window == nullptr) bench::Fail("dirwatch's window did not open");
+  uia::Process dirwatch = uia::Process::Launch("dirwatch.exe");
+  uia::WindowMatch window_match;
+  window_match.caption = "File Change Window";
+  HWND window = dirwatch.WaitForWindow(window_match, kShowTimeout);
   Sleep(500);  // past its start and watching
 
-  bench::UniqueHandle first(OpenForAppend(file));
+  const win32::UniqueFile first(OpenForAppend(file));
   Append(first.get());
-  if (WaitForBox(dirwatch.pid(), kShowTimeoutMs) == nullptr) bench::Fail("no first box");
+  dirwatch.WaitForWindow(FileChangedBox(window), kShowTimeout, bench::kTimedPoll);
 
   long appends = 0;
   {
@@ -99,18 +98,22 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
   bool ended = false;
   const double limit = closed_at + limit_seconds * 1e6;
   while (bench::NowMicros() < limit) {
-    if (dirwatch.WaitExit(0)) {
+    if (dirwatch.WaitForExit(uia::Timeout(0))) {
       ended = true;
       break;
     }
-    HWND box = WaitForBox(dirwatch.pid(), 200.0);
-    if (box == nullptr) continue;
-    if (!bench::PressButton(box, "OK") || !bench::WaitGone(box, kShowTimeoutMs)) {
+    HWND box = uia::FindVisibleWindow(dirwatch.id(), FileChangedBox(window));
+    if (box == nullptr) {
+      bench::SpinMicros(250);
+      continue;
+    }
+    uia::PressButton(box, "OK");
+    if (!uia::WaitForWindowGone(box, kShowTimeout, bench::kTimedPoll)) {
       bench::Fail("a FileChanged box would not close");
     }
     ++boxes;
   }
-  if (!ended) ended = dirwatch.WaitExit(5000);
+  if (!ended) ended = dirwatch.WaitForExit(uia::Timeout(5000)).has_value();
   const double exit_ms = (bench::NowMicros() - closed_at) / 1000.0;
 
   std::printf(
@@ -130,7 +133,7 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
                 limit_seconds);
   }
   std::printf("- A person closing a box a second takes a second per box.\n\n");
-  dirwatch.Kill();
+  dirwatch.Terminate();
   DeleteFileA(file.c_str());
 }
 
@@ -186,7 +189,7 @@ void MeasureKill(int rounds) {
       kill_ms.push_back((bench::NowMicros() - start) / 1000.0);
       DrainEvents();
 
-      bench::UniqueHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+      const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
       std::thread waiter([&] { WaitForSingleObject(stop.get(), INFINITE); });
       RunWindowThreadFor(5.0);
       const double floor_start = bench::NowMicros();
@@ -229,7 +232,11 @@ void BenchBody() {
   const int storm_seconds = __argc > 1 ? std::max(1, std::atoi(__argv[1])) : 2;
   const int kills = __argc > 2 ? std::max(1, std::atoi(__argv[2])) : 200;
   const int limit_seconds = __argc > 3 ? std::max(1, std::atoi(__argv[3])) : 60;
-  MeasureStorm(storm_seconds, limit_seconds);
+  try {
+    MeasureStorm(storm_seconds, limit_seconds);
+  } catch (const uia::Error& error) {
+    bench::Fail(error.what());
+  }
   MeasureKill(kills);
 }
 

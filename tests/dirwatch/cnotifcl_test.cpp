@@ -16,9 +16,10 @@
 #include "event_wait.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
-#include "uia/error.h"
 #include "uia/files.h"
 #include "uia/process_stats.h"
+#include "win32/error_text.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -422,7 +423,7 @@ std::string PathOfLength(const std::string& dir, std::size_t length, char fill) 
     path += '\\' + std::string(part, fill);
     if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       ADD_FAILURE() << "cannot make " << path.size()
-                    << " characters deep: " << uia::SystemErrorText(GetLastError());
+                    << " characters deep: " << win32::ErrorText(GetLastError());
       return path;
     }
   }
@@ -618,7 +619,7 @@ LRESULT CALLBACK AfterUnhookProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 
 TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
   constexpr int kRounds = 20;
-  uia::UniqueKernelHandle file = uia::OpenForAppend(dir_.File("growing.txt"));
+  win32::UniqueFile file = uia::OpenForAppend(dir_.File("growing.txt"));
   ASSERT_TRUE(file);
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};

@@ -12,6 +12,7 @@
 
 #include "uia/uia.h"
 #include "win32/error_text.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
   uia::AppendTo(InWatched("storm.txt"));
   ExpectPlainBox(NextBox(dirwatch.process, dirwatch.window), "FileChanged");
 
-  uia::UniqueKernelHandle file = uia::OpenForAppend(InWatched("storm.txt"));
+  win32::UniqueFile file = uia::OpenForAppend(InWatched("storm.txt"));
   ASSERT_TRUE(file);
   long appends = 0;
   const ULONGLONG storm_end = GetTickCount64() + 1000;

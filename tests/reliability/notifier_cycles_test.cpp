@@ -179,7 +179,7 @@ TEST_F(NotifierCycles, ThousandsOfInitKillCyclesWithChangesInFlightLeakNothing) 
 // at every wake-up of the wait thread: every KILL returns while the writer still runs.
 TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
   constexpr int kRounds = 200;
-  uia::UniqueKernelHandle file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = uia::OpenForAppend(file_);
   ASSERT_TRUE(file);
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};

@@ -37,8 +37,8 @@ TEST(UniqueHandle, EachKindKnowsItsNoneValue) {
 }
 
 TEST(UniqueHandle, ClosesWhatItOwnsOnceOwnershipHasMoved) {
-  const HANDLE raw = FindFirstChangeNotificationA(TempFolder().c_str(), FALSE,
-                                                  FILE_NOTIFY_CHANGE_SIZE);
+  const HANDLE raw =
+      FindFirstChangeNotificationA(TempFolder().c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE);
   ASSERT_NE(raw, INVALID_HANDLE_VALUE);
   {
     win32::UniqueChangeNotification first(raw);
