@@ -76,6 +76,10 @@ TEST(ErrorText, ACodeWithoutTextHasTheOneFallback) {
   EXPECT_EQ(win32::ErrorText(0x2000FFFF), "unknown error (error 536936447)");
 }
 
+TEST(ErrorText, NoCodeNeverReadsAsSuccess) {
+  EXPECT_EQ(win32::ErrorText(ERROR_SUCCESS), "no error code was given");
+}
+
 TEST(ExeFolder, HoldsTheRunningExe) {
   const std::string folder = win32::ExeFolder();
   ASSERT_FALSE(folder.empty());
