@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace uia {
@@ -10,22 +11,26 @@ namespace {
 
 constexpr UINT kSendTimeoutMs = 5000;
 
-LRESULT SendWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+// A send with a time-out, through the wide entry when wide: the wide WM_GETTEXT gives the text
+// as the window holds it, the narrow one in the ANSI code page.
+LRESULT SendWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool wide = false) {
   DWORD_PTR result = 0;
-  if (SendMessageTimeoutA(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                          &result) == 0) {
-    return 0;
-  }
-  return static_cast<LRESULT>(result);
+  const LRESULT sent = wide ? SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG,
+                                                  kSendTimeoutMs, &result)
+                            : SendMessageTimeoutA(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG,
+                                                  kSendTimeoutMs, &result);
+  return sent != 0 ? static_cast<LRESULT>(result) : 0;
 }
 
-LRESULT SendWideWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  DWORD_PTR result = 0;
-  if (SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                          &result) == 0) {
-    return 0;
-  }
-  return static_cast<LRESULT>(result);
+template <typename Char>
+std::basic_string<Char> ReadText(HWND hwnd) {
+  constexpr bool kWide = std::is_same_v<Char, wchar_t>;
+  const auto length = SendWithTimeout(hwnd, WM_GETTEXTLENGTH, 0, 0, kWide);
+  if (length <= 0) return {};
+  std::vector<Char> buffer(static_cast<std::size_t>(length) + 1);
+  const auto copied = SendWithTimeout(hwnd, WM_GETTEXT, static_cast<WPARAM>(buffer.size()),
+                                      reinterpret_cast<LPARAM>(buffer.data()), kWide);
+  return std::basic_string<Char>(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
 }
 
 RECT ScreenRect(HWND hwnd) {
@@ -52,23 +57,9 @@ std::string ClassNameOf(HWND hwnd) {
   return std::string(name, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-std::string TextOf(HWND hwnd) {
-  const auto length = SendWithTimeout(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  if (length <= 0) return {};
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const auto copied = SendWithTimeout(hwnd, WM_GETTEXT, static_cast<WPARAM>(buffer.size()),
-                                      reinterpret_cast<LPARAM>(buffer.data()));
-  return std::string(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
-}
+std::string TextOf(HWND hwnd) { return ReadText<char>(hwnd); }
 
-std::wstring WideTextOf(HWND hwnd) {
-  const auto length = SendWideWithTimeout(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  if (length <= 0) return {};
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
-  const auto copied = SendWideWithTimeout(hwnd, WM_GETTEXT, static_cast<WPARAM>(buffer.size()),
-                                          reinterpret_cast<LPARAM>(buffer.data()));
-  return std::wstring(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
-}
+std::wstring WideTextOf(HWND hwnd) { return ReadText<wchar_t>(hwnd); }
 
 std::string WithoutMnemonics(const std::string& label) {
   std::string plain;
