@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -575,20 +576,22 @@ TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
   DrainQuit();
 }
 
-HWND destroyed_box = nullptr;
+std::atomic<HWND> destroyed_box{nullptr};
 
 BOOL CALLBACK DestroyThreadDialog(HWND hwnd, LPARAM) {
   char name[16]{};
   if (GetClassNameA(hwnd, name, sizeof name) == 0 || lstrcmpA(name, "#32770") != 0 ||
       !IsWindowVisible(hwnd))
     return TRUE;
-  destroyed_box = hwnd;
   DestroyWindow(hwnd);
+  destroyed_box = hwnd;
   return FALSE;
 }
 
+// Destroys the box once: a WM_TIMER already queued when the timer is killed still comes, and
+// must leave the box shown again alone.
 void CALLBACK DestroyTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
-  EnumThreadWindows(GetCurrentThreadId(), DestroyThreadDialog, 0);
+  if (destroyed_box == nullptr) EnumThreadWindows(GetCurrentThreadId(), DestroyThreadDialog, 0);
   if (destroyed_box != nullptr) KillTimer(nullptr, timer);
 }
 
@@ -597,19 +600,23 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
   destroyed_box = nullptr;
   const UINT_PTR timer = SetTimer(nullptr, 0, 10, DestroyTheBox);
   ASSERT_NE(timer, 0u);
+  const DWORD thread = GetCurrentThreadId();
   HWND again = nullptr;
   const long long result =
       WithBox([] { return rt::Message("again", "Again", {}, 6); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr);
-                const DWORD thread = GetWindowThreadProcessId(box, nullptr);
-                while (IsWindow(box)) Sleep(10);
-                again = WaitForDialog(thread, box);
+                // The timer may destroy the first box before this thread has seen it, so the
+                // box found may already be the one shown again: wait for the destroy instead.
+                const auto deadline = GetTickCount64() + 20000;
+                while (destroyed_box.load() == nullptr && GetTickCount64() < deadline) Sleep(10);
+                ASSERT_NE(destroyed_box.load(), nullptr) << "the box was not destroyed";
+                again = WaitForDialog(thread, destroyed_box.load());
                 ASSERT_NE(again, nullptr) << "the box did not show again";
                 PostMessageA(uia::ReadWindow(again).buttons.front().hwnd, BM_CLICK, 0, 0);
               });
   KillTimer(nullptr, timer);
-  EXPECT_NE(destroyed_box, nullptr);
+  EXPECT_NE(destroyed_box.load(), nullptr);
   EXPECT_EQ(result, rt::BUTTON::Yes);
 }
 
