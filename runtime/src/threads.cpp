@@ -13,7 +13,15 @@ namespace rt::detail {
 
 namespace {
 
-std::array<std::shared_ptr<RuntimeThread>, kMaxThreads> threads;
+// The table is never destroyed: the main thread's end callback (ThreadEnded) runs after the
+// static destructors, and must still find its entry.
+union ThreadTable {
+  constexpr ThreadTable() : entries{} {}
+  ~ThreadTable() {}
+  std::array<std::shared_ptr<RuntimeThread>, kMaxThreads> entries;
+};
+ThreadTable table;
+auto& threads = table.entries;
 
 std::size_t Slot(LONG number) { return static_cast<std::size_t>(number - 1); }
 
