@@ -1,6 +1,25 @@
 # Warnings for every target of the project; errors when RT_WARNINGS_AS_ERRORS is on (CI and script/test).
 option(RT_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
+# The checked build (preset x86-checked, MinGW GCC): undefined behaviour traps, the C++ library
+# checks its preconditions, every function has a stack canary, and every exe gets the guard-page
+# operator new of runtime/checked. Its tests run through cmake/checked_run.sh, which fails a test
+# whose output holds a trap or heap report even when the test itself passed.
+option(RT_CHECKED "Build with undefined-behaviour traps and heap checking (MinGW GCC)" OFF)
+if(RT_CHECKED)
+  if(NOT MINGW OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "RT_CHECKED needs MinGW-w64 GCC")
+  endif()
+  # A trap is an illegal instruction: no sanitizer runtime exists for MinGW, and none is needed.
+  set(languages $<COMPILE_LANGUAGE:C,CXX>)
+  add_compile_options($<${languages}:-fsanitize=undefined> $<${languages}:-fsanitize-undefined-trap-on-error>
+                      $<${languages}:-fstack-protector-all> $<${languages}:-fno-omit-frame-pointer>)
+  add_compile_definitions($<${languages}:_GLIBCXX_ASSERTIONS>)
+  # The stack protector's runtime (libssp) is linked only when the link also names it.
+  add_link_options(-fstack-protector-all)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/checked_run.sh ${WINE_PROGRAM})
+endif()
+
 function(rt_project_settings target)
   target_compile_features(${target} PRIVATE cxx_std_20)
   if(MSVC)
@@ -23,6 +42,10 @@ function(rt_project_settings target)
     # libwinpthread-1.dll).
     target_link_options(${target} PRIVATE -static)
     rt_hardening(${target})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(RT_CHECKED AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE rt_guard_heap)
   endif()
   if(WIN32)
     # ANSI entry points throughout, and no min/max macros.
