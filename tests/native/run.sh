@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds rt's Win32-free parts for the host under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and under ThreadSanitizer, and runs their tests.
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer, and runs their tests, the committed
+# fuzz corpus among them (script/fuzz runs the fuzzers themselves).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

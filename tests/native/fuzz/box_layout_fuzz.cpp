@@ -1,0 +1,88 @@
+// A message box's arguments, as a caller may pass them, decoded into the layout the box shows.
+// Input: 4 bytes of button mask, 4 of default button, then text, caption and icon separated by
+// 0xFE bytes (a byte callers' strings hardly hold, so the three strings can have any other).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "box_layout.h"
+
+namespace {
+
+using rt::LONG;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+LONG TakeLong(const std::uint8_t*& data, std::size_t& size) {
+  std::uint32_t value = 0;
+  const std::size_t n = size < sizeof value ? size : sizeof value;
+  std::memcpy(&value, data, n);
+  data += n;
+  size -= n;
+  return static_cast<LONG>(value);
+}
+
+std::string_view TakeString(const std::uint8_t*& data, std::size_t& size) {
+  const auto* begin = reinterpret_cast<const char*>(data);
+  const void* end = std::memchr(data, 0xFE, size);
+  const std::size_t length =
+      end == nullptr ? size
+                     : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - data);
+  const std::size_t taken = end == nullptr ? length : length + 1;
+  data += taken;
+  size -= taken;
+  return {begin, length};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const LONG buttons = TakeLong(data, size);
+  const LONG default_button = TakeLong(data, size);
+  const std::string_view text = TakeString(data, size);
+  const std::string_view caption = TakeString(data, size);
+  const std::string_view icon = TakeString(data, size);
+
+  const rt::box::BoxLayout layout = rt::box::Decode(text, caption, icon, buttons, default_button);
+
+  // A line break wherever the caller wrote "|"; no "|" survives.
+  Require(layout.text.find('|') == std::string::npos);
+  // The icon is none or one of the system's.
+  Require(layout.icon_id == 0 || (layout.icon_id >= 32512 && layout.icon_id <= 32518));
+  Require(layout.icon_id == rt::box::DecodeIcon(icon));
+
+  // Some buttons, each asked for (or OK alone when none was), in the box's order, once each.
+  Require(!layout.buttons.empty());
+  Require(layout.default_index < layout.buttons.size());
+  bool any_asked = false;
+  for (const rt::box::BoxButton& button : rt::box::kButtons)
+    any_asked |= (buttons & button.code) != 0;
+  std::size_t next = 0;
+  bool cancel = false;
+  for (const rt::box::BoxButton& shown : layout.buttons) {
+    while (next < rt::box::kButtons.size() && rt::box::kButtons[next].code != shown.code) ++next;
+    Require(next < rt::box::kButtons.size());
+    Require(rt::box::kButtons[next].id == shown.id);
+    Require(any_asked ? (buttons & shown.code) != 0 : shown.code == 1);
+    ++next;
+    cancel |= shown.id == rt::box::kIdCancel;
+    // Each shown button's id gives back its code.
+    Require(rt::box::CodeForId(layout, shown.id) == shown.code);
+  }
+  Require(layout.has_cancel == cancel);
+  // The default is the asked-for button when it is shown, else the first one.
+  bool default_shown = false;
+  for (const rt::box::BoxButton& shown : layout.buttons)
+    default_shown |= shown.code == default_button;
+  Require(default_shown ? layout.buttons[layout.default_index].code == default_button
+                        : layout.default_index == 0);
+  // Ids of no shown button give 0.
+  for (const int id : {0, rt::box::kIdText, rt::box::kIdIcon, -1}) {
+    Require(rt::box::CodeForId(layout, id) == 0);
+  }
+  return 0;
+}
