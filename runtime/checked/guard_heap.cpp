@@ -26,9 +26,16 @@ constexpr unsigned char padding_pattern = 0xAB;
 constexpr std::size_t slot_size = 2 * page_size;
 constexpr std::uint32_t slot_count = 65536;
 constexpr std::uint32_t free_slot = 0xFFFFFFFF;
+// Each committed page between inaccessible ones is a mapping of its own for the kernel, which
+// allows about 65,000 per process: past this many live blocks, new ones come from the heap.
+constexpr std::uint32_t max_live_slots = 16384;
 
 // Larger blocks each get a reservation of their own, with a header just before the block.
 constexpr std::uint32_t large_magic = 0x6C617267;
+// Small blocks beyond the arena's slots come from the process heap, with the same header and
+// a checked tail of padding, but no guard page and no delay before reuse.
+constexpr std::uint32_t plain_magic = 0x706C6169;
+constexpr std::size_t plain_tail = 16;
 constexpr std::size_t large_quarantine = 256;
 
 struct LargeHeader {
@@ -44,6 +51,7 @@ SRWLOCK heap_lock = SRWLOCK_INIT;
 char* arena = nullptr;
 bool arena_failed = false;
 std::uint32_t next_unused_slot = 0;
+std::uint32_t live_slots = 0;
 // The size asked for in each slot, free_slot when the slot holds no block.
 std::uint32_t slot_sizes[slot_count];
 // Freed slots, oldest first: reuse waits as long as it can.
@@ -119,6 +127,9 @@ std::uint32_t take_slot(std::size_t size) {
     return slot_count;
   }
   std::uint32_t slot = slot_count;
+  if (live_slots >= max_live_slots) {
+    return slot;
+  }
   if (next_unused_slot < slot_count) {
     slot = next_unused_slot++;
   } else if (freed_count > 0) {
@@ -128,6 +139,7 @@ std::uint32_t take_slot(std::size_t size) {
   }
   if (slot != slot_count) {
     slot_sizes[slot] = static_cast<std::uint32_t>(size);
+    ++live_slots;
   }
   return slot;
 }
@@ -141,6 +153,9 @@ void* allocate_small(std::size_t size, std::size_t alignment) {
   if (VirtualAlloc(data, page_size, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
     const HeapLock lock;
     slot_sizes[slot] = free_slot;
+    --live_slots;
+    freed_slots[(freed_head + freed_count) % slot_count] = slot;
+    ++freed_count;
     return nullptr;
   }
   char* const end = data + page_size;
@@ -170,6 +185,7 @@ void release_small(char* block) {
   check_padding(block, size, data + page_size);
   VirtualFree(data, page_size, MEM_DECOMMIT);
   const HeapLock lock;
+  --live_slots;
   freed_slots[(freed_head + freed_count) % slot_count] = slot;
   ++freed_count;
 }
@@ -198,13 +214,36 @@ void* allocate_large(std::size_t size, std::size_t alignment) {
   return block;
 }
 
+void* allocate_plain(std::size_t size, std::size_t alignment) {
+  if (size > SIZE_MAX - alignment - header_room - plain_tail) {
+    return nullptr;
+  }
+  const std::size_t total = header_room + alignment + size + plain_tail;
+  auto* const base = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, total));
+  if (base == nullptr) {
+    return nullptr;
+  }
+  char* const block = place(base + header_room + alignment + size, size, alignment);
+  const LargeHeader header{plain_magic, static_cast<std::uint32_t>(size), base,
+                           static_cast<std::uint32_t>(total)};
+  std::memcpy(block - header_room, &header, sizeof header);
+  fill_padding(block, size, block + size + plain_tail);
+  return block;
+}
+
 void release_large(char* block) {
   LargeHeader header{};
   std::memcpy(&header, block - header_room, sizeof header);
   char* const base = static_cast<char*>(header.reservation);
-  if (header.magic != large_magic || base == nullptr || block <= base ||
-      block >= base + header.reserved_bytes) {
+  if ((header.magic != large_magic && header.magic != plain_magic) || base == nullptr ||
+      block <= base || block >= base + header.reserved_bytes) {
     report("delete of a pointer new did not return, or of a block already deleted", block);
+  }
+  if (header.magic == plain_magic) {
+    check_padding(block, header.size, block + header.size + plain_tail);
+    std::memset(block - header_room, 0, sizeof header);
+    HeapFree(GetProcessHeap(), 0, base);
+    return;
   }
   char* const end = base + header.reserved_bytes - page_size;
   check_padding(block, header.size, end);
@@ -237,8 +276,10 @@ void* try_allocate(std::size_t size, std::size_t alignment) {
   void* block = nullptr;
   if (size + alignment <= page_size) {
     block = allocate_small(size, alignment);
-  }
-  if (block == nullptr) {
+    if (block == nullptr) {
+      block = allocate_plain(size, alignment);
+    }
+  } else {
     block = allocate_large(size, alignment);
   }
   return block;
