@@ -405,11 +405,11 @@ void BenchBody() {
   for (std::size_t hooked : {std::size_t{1}, std::size_t{100}, std::size_t{10000}}) {
     MeasureHook(hooked, registered);
   }
-  g_notes.push_back(
+  g_notes.emplace_back(
       "comctl32's subclass looks up its data with GetPropW on every message, once in its own "
       "procedure and once in DefSubclassProc; under Wine window properties are kept by the "
       "wineserver, so each lookup is a round trip, like SetEvent.");
-  g_notes.push_back(
+  g_notes.emplace_back(
       "The registered message's events are read only after each round, so all but the first ten "
       "of a round fold into those waiting; the plain posts are read after each round too. So "
       "each round's first post finds the queue empty and wakes the thread once (a SetEvent), "

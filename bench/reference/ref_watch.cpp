@@ -41,6 +41,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the entry point's signature is the system's.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   const std::string directory =
       command_line != nullptr && *command_line != '\0' ? command_line : "c:\\mydownloads";

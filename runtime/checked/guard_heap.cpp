@@ -165,7 +165,7 @@ void* allocate_small(std::size_t size, std::size_t alignment) {
 }
 
 void release_small(char* block) {
-  const std::size_t offset = static_cast<std::size_t>(block - arena);
+  const auto offset = static_cast<std::size_t>(block - arena);
   const auto slot = static_cast<std::uint32_t>(offset / slot_size);
   char* const data = arena + std::size_t{slot} * slot_size;
   std::uint32_t size = 0;
@@ -183,7 +183,8 @@ void release_small(char* block) {
     slot_sizes[slot] = free_slot;
   }
   check_padding(block, size, data + page_size);
-  VirtualFree(data, page_size, MEM_DECOMMIT);
+  if (!VirtualFree(data, page_size, MEM_DECOMMIT))
+    report("could not give back a block's page", block);
   const HeapLock lock;
   --live_slots;
   freed_slots[(freed_head + freed_count) % slot_count] = slot;
@@ -202,7 +203,7 @@ void* allocate_large(std::size_t size, std::size_t alignment) {
     return nullptr;
   }
   if (VirtualAlloc(base, data_pages * page_size, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
-    VirtualFree(base, 0, MEM_RELEASE);
+    if (!VirtualFree(base, 0, MEM_RELEASE)) report("could not release a reservation", base);
     return nullptr;
   }
   char* const end = base + data_pages * page_size;
@@ -242,13 +243,15 @@ void release_large(char* block) {
   if (header.magic == plain_magic) {
     check_padding(block, header.size, block + header.size + plain_tail);
     std::memset(block - header_room, 0, sizeof header);
-    HeapFree(GetProcessHeap(), 0, base);
+    if (!HeapFree(GetProcessHeap(), 0, base)) report("could not free a block", block);
     return;
   }
   char* const end = base + header.reserved_bytes - page_size;
   check_padding(block, header.size, end);
   std::memset(block - header_room, 0, sizeof header);
-  VirtualFree(base, static_cast<std::size_t>(end - base), MEM_DECOMMIT);
+  if (!VirtualFree(base, static_cast<std::size_t>(end - base), MEM_DECOMMIT)) {
+    report("could not give back a block's pages", block);
+  }
   void* oldest = nullptr;
   {
     const HeapLock lock;
@@ -257,7 +260,7 @@ void release_large(char* block) {
     large_freed_next = (large_freed_next + 1) % large_quarantine;
   }
   if (oldest != nullptr) {
-    VirtualFree(oldest, 0, MEM_RELEASE);
+    if (!VirtualFree(oldest, 0, MEM_RELEASE)) report("could not release a reservation", oldest);
   }
 }
 

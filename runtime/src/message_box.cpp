@@ -49,7 +49,7 @@ class WindowDc {
   WindowDc& operator=(const WindowDc&) = delete;
   ~WindowDc() {
     SelectObject(dc_, old_font_);
-    ReleaseDC(hwnd_, dc_);
+    if (!ReleaseDC(hwnd_, dc_)) FailCall("ReleaseDC");
   }
   HDC get() const { return dc_; }
 
@@ -67,7 +67,9 @@ class UniqueFont {
   }
   UniqueFont(const UniqueFont&) = delete;
   UniqueFont& operator=(const UniqueFont&) = delete;
-  ~UniqueFont() { DeleteObject(font_); }
+  ~UniqueFont() {
+    if (!DeleteObject(font_)) FailCall("DeleteObject");
+  }
   HFONT get() const { return font_; }
 
  private:
@@ -166,7 +168,7 @@ detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const std::ws
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) FailCall("GetDC");
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  if (!ReleaseDC(nullptr, screen)) FailCall("ReleaseDC");
   const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
   const int points = std::max(1, MulDiv(height, 72, dpi > 0 ? dpi : 96));
 
@@ -224,8 +226,8 @@ void Layout(HWND hwnd, const BoxState& state) {
   metrics.work_width = work.right - work.left;
   metrics.work_height = work.bottom - work.top;
 
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
   RECT frame{0, 0, 0, 0};
   if (!AdjustWindowRectEx(&frame, style, FALSE, ex_style)) FailCall("AdjustWindowRectEx");
   metrics.frame_width = frame.right - frame.left;
@@ -236,7 +238,7 @@ void Layout(HWND hwnd, const BoxState& state) {
   }
 
   // Measured with the very font the text control got from the dialog.
-  auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  auto* font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
   WindowDc dc(hwnd, font);
   const FontMeasure measure(dc.get());
   TEXTMETRICW text_metrics{};

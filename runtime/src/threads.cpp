@@ -17,6 +17,7 @@ namespace {
 // static destructors, and must still find its entry.
 union ThreadTable {
   constexpr ThreadTable() : entries{} {}
+  // NOLINTNEXTLINE(modernize-use-equals-default): a union of such members would have it deleted.
   ~ThreadTable() {}
   std::array<std::shared_ptr<RuntimeThread>, kMaxThreads> entries;
 };

@@ -24,7 +24,7 @@ class OpenWindow {
   rt::Window* get() const { return window_; }
   HWND hwnd() const {
     rt::SetTarget(window_, 0);
-    const auto handle = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
+    auto* const handle = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
     rt::SetTarget(nullptr, 0);
     return handle;
   }

@@ -63,7 +63,7 @@ bool DirwatchMissingTour(Tour& tour) {
   uia::Process process = tour.Launch();
   const uia::WindowView box = tour.Meet(process, "missing");
   tour.Expect(box.Text() == "Directory c:\\mydownloads doesnt exist",
-              "\"Directory c:\\mydownloads doesnt exist\"");
+              R"("Directory c:\mydownloads doesnt exist")");
   tour.Press(box, "OK");
   return tour.Finish(process, 0);
 }
