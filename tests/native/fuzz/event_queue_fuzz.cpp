@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.RemoveFrom(nullptr);  // removes nothing
         break;
       case 6:
-        Require(queue.Size() <= static_cast<std::size_t>(owner_pushed.next + other_pushed.next));
+        // The other thread's count is its own until the join: bound by the schedule instead.
+        Require(queue.Size() <= owner_ops.size() + other_ops.size());
         break;
       default:
         std::this_thread::yield();
