@@ -57,6 +57,7 @@ UINT RegisterPathMessage(const char* path) {
     hash *= 1099511628211ull;
   }
   char digits[17];
+  // NOLINTNEXTLINE(cert-err33-c): sixteen hex digits always fit the buffer.
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   std::string name(path, kMaxName - 1 - 16);
   name += '|';
