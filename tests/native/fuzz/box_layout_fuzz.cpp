@@ -3,6 +3,7 @@
 // 0xFE bytes (a byte callers' strings hardly hold, so the three strings can have any other).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -13,9 +14,12 @@ namespace {
 
 using rt::LONG;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
+// Names the rule that failed, then ends the run as a crash that libFuzzer keeps.
+void Fail(const char* rule, int line) {
+  std::fprintf(stderr, "broken rule at line %d: %s\n", line, rule);
+  std::abort();
 }
+#define REQUIRE(rule) ((rule) ? void(0) : Fail(#rule, __LINE__))
 
 LONG TakeLong(const std::uint8_t*& data, std::size_t& size) {
   std::uint32_t value = 0;
@@ -50,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rt::box::BoxLayout layout = rt::box::Decode(text, caption, icon, buttons, default_button);
 
   // A line break wherever the caller wrote "|"; no "|" survives.
-  Require(layout.text.find('|') == std::string::npos);
+  REQUIRE(layout.text.find('|') == std::string::npos);
   // The icon is none or one of the system's.
-  Require(layout.icon_id == 0 || (layout.icon_id >= 32512 && layout.icon_id <= 32518));
-  Require(layout.icon_id == rt::box::DecodeIcon(icon));
+  REQUIRE(layout.icon_id == 0 || (layout.icon_id >= 32512 && layout.icon_id <= 32518));
+  REQUIRE(layout.icon_id == rt::box::DecodeIcon(icon));
 
   // Some buttons, each asked for (or OK alone when none was), in the box's order, once each.
-  Require(!layout.buttons.empty());
-  Require(layout.default_index < layout.buttons.size());
+  REQUIRE(!layout.buttons.empty());
+  REQUIRE(layout.default_index < layout.buttons.size());
   bool any_asked = false;
   for (const rt::box::BoxButton& button : rt::box::kButtons)
     any_asked |= (buttons & button.code) != 0;
@@ -65,24 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool cancel = false;
   for (const rt::box::BoxButton& shown : layout.buttons) {
     while (next < rt::box::kButtons.size() && rt::box::kButtons[next].code != shown.code) ++next;
-    Require(next < rt::box::kButtons.size());
-    Require(rt::box::kButtons[next].id == shown.id);
-    Require(any_asked ? (buttons & shown.code) != 0 : shown.code == 1);
+    REQUIRE(next < rt::box::kButtons.size());
+    REQUIRE(rt::box::kButtons[next].id == shown.id);
+    REQUIRE(any_asked ? (buttons & shown.code) != 0 : shown.code == 1);
     ++next;
     cancel |= shown.id == rt::box::kIdCancel;
     // Each shown button's id gives back its code.
-    Require(rt::box::CodeForId(layout, shown.id) == shown.code);
+    REQUIRE(rt::box::CodeForId(layout, shown.id) == shown.code);
   }
-  Require(layout.has_cancel == cancel);
+  REQUIRE(layout.has_cancel == cancel);
   // The default is the asked-for button when it is shown, else the first one.
   bool default_shown = false;
   for (const rt::box::BoxButton& shown : layout.buttons)
     default_shown |= shown.code == default_button;
-  Require(default_shown ? layout.buttons[layout.default_index].code == default_button
+  REQUIRE(default_shown ? layout.buttons[layout.default_index].code == default_button
                         : layout.default_index == 0);
   // Ids of no shown button give 0.
   for (const int id : {0, rt::box::kIdText, rt::box::kIdIcon, -1}) {
-    Require(rt::box::CodeForId(layout, id) == 0);
+    REQUIRE(rt::box::CodeForId(layout, id) == 0);
   }
   return 0;
 }

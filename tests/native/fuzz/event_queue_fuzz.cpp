@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -21,9 +22,12 @@ namespace {
 using rt::LONG;
 using rt::PushResult;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
+// Names the rule that failed, then ends the run as a crash that libFuzzer keeps.
+void Fail(const char* rule, int line) {
+  std::fprintf(stderr, "broken rule at line %d: %s\n", line, rule);
+  std::abort();
 }
+#define REQUIRE(rule) ((rule) ? void(0) : Fail(#rule, __LINE__))
 
 // Two windows' events; only the first window's are ever removed.
 char removed_window;
@@ -67,12 +71,12 @@ rt::QueuedEvent PushFrom(rt::EventQueue& queue, Pushed& pushed, LONG thread, std
                            : queue.PushOwnUnlessWaiting(event, enough);
     pushed.last_folds = true;
     pushed.last_bounded = way == 2;
-    Require(pushed.last_bounded || pushed.last != PushResult::kFull);
+    REQUIRE(pushed.last_bounded || pushed.last != PushResult::kFull);
   }
   if (pushed.last == PushResult::kQueued && window != &removed_window) {
     ++(pushed.last_folds ? pushed.folding_kept : pushed.kept);
   }
-  Require(pushed.last_folds || pushed.last != PushResult::kFolded);
+  REQUIRE(pushed.last_folds || pushed.last != PushResult::kFolded);
   return event;
 }
 
@@ -89,18 +93,18 @@ using OwnKinds = std::map<std::pair<LONG, const void*>, std::size_t>;
 
 void Check(const rt::QueuedEvent& event, Popped& popped, OwnKinds& own) {
   if (event.folds) {
-    Require(event.event == kOwner + kFolding || event.event == kOther + kFolding);
-    Require(event.fold_key == event.event - kFolding);
+    REQUIRE(event.event == kOwner + kFolding || event.event == kOther + kFolding);
+    REQUIRE(event.fold_key == event.event - kFolding);
     if (event.fold_key == kOwner) {
       auto& waiting = own[{event.control, event.window}];
-      Require(waiting > 0);
+      REQUIRE(waiting > 0);
       --waiting;
     }
     if (event.window != &removed_window) ++popped.folding_kept[event.fold_key];
     return;
   }
-  Require(event.event == kOwner || event.event == kOther);
-  Require(event.control > popped.last[event.event]);
+  REQUIRE(event.event == kOwner || event.event == kOther);
+  REQUIRE(event.control > popped.last[event.event]);
   popped.last[event.event] = event.control;
   if (event.window != &removed_window) ++popped.kept[event.event];
 }
@@ -157,11 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const rt::QueuedEvent event = PushFrom(queue, owner_pushed, kOwner, op);
         if (owner_pushed.last_folds) {
           const std::size_t enough = 1 + ((op >> 6) & 1);
-          Require((owner_pushed.last == PushResult::kFolded) == (waiting_before >= enough));
+          REQUIRE((owner_pushed.last == PushResult::kFolded) == (waiting_before >= enough));
           if (owner_pushed.last == PushResult::kQueued) ++own[{event.control, event.window}];
         }
         // Refused only when full; only the owner takes events out, so it still is.
-        if (owner_pushed.last == PushResult::kFull) Require(queue.Size() >= capacity);
+        if (owner_pushed.last == PushResult::kFull) REQUIRE(queue.Size() >= capacity);
         if (owner_pushed.last == PushResult::kQueued) owner_saw_empty = false;
         break;
       }
@@ -176,21 +180,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       default:
         // Over capacity only through the pushes that are never refused.
-        Require(queue.Size() <= capacity + owner_ops.size() + other_ops.size());
+        REQUIRE(queue.Size() <= capacity + owner_ops.size() + other_ops.size());
         break;
     }
   }
   other.join();
 
   // An owner that went to wait on an empty queue is woken by the next push.
-  if (owner_saw_empty && queue.Size() > 0) Require(wakes.load() > wakes_before_empty);
+  if (owner_saw_empty && queue.Size() > 0) REQUIRE(wakes.load() > wakes_before_empty);
   while (const auto event = queue.TryPop()) Check(*event, popped, own);
-  Require(popped.kept[kOwner] == owner_pushed.kept);
-  Require(popped.kept[kOther] == other_pushed.kept);
-  Require(popped.folding_kept[kOwner] == owner_pushed.folding_kept);
-  Require(popped.folding_kept[kOther] == other_pushed.folding_kept);
-  for (const auto& [kind, waiting] : own) Require(waiting == 0);
+  REQUIRE(popped.kept[kOwner] == owner_pushed.kept);
+  REQUIRE(popped.kept[kOther] == other_pushed.kept);
+  REQUIRE(popped.folding_kept[kOwner] == owner_pushed.folding_kept);
+  REQUIRE(popped.folding_kept[kOther] == other_pushed.folding_kept);
+  for (const auto& [kind, waiting] : own) REQUIRE(waiting == 0);
   queue.Clear();
-  Require(queue.Size() == 0);
+  REQUIRE(queue.Size() == 0);
   return 0;
 }

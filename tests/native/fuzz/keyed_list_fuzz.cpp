@@ -4,6 +4,7 @@
 // keys repeat and lists of one key grow long).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 
@@ -19,9 +20,12 @@ struct Entry {
 
 using List = rt::KeyedList<Entry, &Entry::key>;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
+// Names the rule that failed, then ends the run as a crash that libFuzzer keeps.
+void Fail(const char* rule, int line) {
+  std::fprintf(stderr, "broken rule at line %d: %s\n", line, rule);
+  std::abort();
 }
+#define REQUIRE(rule) ((rule) ? void(0) : Fail(#rule, __LINE__))
 
 // The entries in the order they were added; current is an index into it or none.
 struct Model {
@@ -45,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {  // add
         list.buffer = Entry{key, ++serial};
         list.Add();
-        Require(rt::ErrorCode() == rt::kNoError);
+        REQUIRE(rt::ErrorCode() == rt::kNoError);
         model.current = model.entries.insert(model.entries.end(), Entry{key, serial});
         break;
       }
@@ -57,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto found = model.entries.begin();
         while (found != model.entries.end() && found->key != key) ++found;
         if (found == model.entries.end()) {
-          Require(rt::ErrorCode() == rt::kRecordNotFound);
-          Require(list.buffer.serial == before.serial);
+          REQUIRE(rt::ErrorCode() == rt::kRecordNotFound);
+          REQUIRE(list.buffer.serial == before.serial);
         } else {
-          Require(rt::ErrorCode() == rt::kNoError);
-          Require(Same(list.buffer, *found));
+          REQUIRE(rt::ErrorCode() == rt::kNoError);
+          REQUIRE(Same(list.buffer, *found));
           model.current = found;
         }
         break;
@@ -70,16 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Entry before = list.buffer;
         list.buffer.key = 1000 + key;
         list.Get();
-        Require(rt::ErrorCode() == rt::kRecordNotFound);
-        Require(list.buffer.key == 1000 + key && list.buffer.serial == before.serial);
+        REQUIRE(rt::ErrorCode() == rt::kRecordNotFound);
+        REQUIRE(list.buffer.key == 1000 + key && list.buffer.serial == before.serial);
         break;
       }
       case 5: {  // delete current
         list.DeleteCurrent();
         if (model.current == model.entries.end()) {
-          Require(rt::ErrorCode() == rt::kNoCurrentRecord);
+          REQUIRE(rt::ErrorCode() == rt::kNoCurrentRecord);
         } else {
-          Require(rt::ErrorCode() == rt::kNoError);
+          REQUIRE(rt::ErrorCode() == rt::kNoError);
           model.entries.erase(model.current);
           model.current = model.entries.end();
         }
@@ -87,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 6: {  // free
         list.Free();
-        Require(rt::ErrorCode() == rt::kNoError);
+        REQUIRE(rt::ErrorCode() == rt::kNoError);
         model.entries.clear();
         model.current = model.entries.end();
         break;
@@ -99,20 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           model.current = model.entries.end();
         }
         list.DeleteCurrent();
-        Require(rt::ErrorCode() == rt::kNoCurrentRecord);
+        REQUIRE(rt::ErrorCode() == rt::kNoCurrentRecord);
         break;
       }
     }
-    Require(list.Records() == model.entries.size());
+    REQUIRE(list.Records() == model.entries.size());
   }
   // Every entry still there is found by its key, the first of its key in adding order.
   for (const Entry& entry : model.entries) {
     list.buffer.key = entry.key;
     list.Get();
-    Require(rt::ErrorCode() == rt::kNoError);
+    REQUIRE(rt::ErrorCode() == rt::kNoError);
     for (const Entry& earlier : model.entries) {
       if (earlier.key == entry.key) {
-        Require(Same(list.buffer, earlier));
+        REQUIRE(Same(list.buffer, earlier));
         break;
       }
     }
