@@ -351,7 +351,7 @@ class ModalBox {
   ModalBox& operator=(const ModalBox&) = delete;
   ~ModalBox() {
     if (owner_disabled_) EnableWindow(owner_, TRUE);
-    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    if (IsWindow(hwnd_) && !DestroyWindow(hwnd_)) FailCall("DestroyWindow");
   }
   HWND get() const { return hwnd_; }
 
