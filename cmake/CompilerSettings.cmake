@@ -43,9 +43,14 @@ function(rt_project_settings target)
     target_link_options(${target} PRIVATE -static)
     rt_hardening(${target})
   endif()
-  get_target_property(type ${target} TYPE)
-  if(RT_CHECKED AND type STREQUAL "EXECUTABLE")
-    target_link_libraries(${target} PRIVATE rt_guard_heap)
+  if(RT_CHECKED)
+    # After the hardening's canary in some functions, the checked build's in all of them (SHELL:
+    # keeps CMake from dropping it as a repeat of the one above).
+    target_compile_options(${target} PRIVATE "SHELL:-fstack-protector-all")
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${target} PRIVATE rt_guard_heap)
+    endif()
   endif()
   if(WIN32)
     # ANSI entry points throughout, and no min/max macros.
