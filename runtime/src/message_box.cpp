@@ -351,7 +351,9 @@ class ModalBox {
   ModalBox& operator=(const ModalBox&) = delete;
   ~ModalBox() {
     if (owner_disabled_) EnableWindow(owner_, TRUE);
-    if (IsWindow(hwnd_) && !DestroyWindow(hwnd_)) FailCall("DestroyWindow");
+    // A box that other code of its thread is destroying refuses a second DestroyWindow: no fault.
+    // NOLINTNEXTLINE(bugprone-unused-return-value)
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   }
   HWND get() const { return hwnd_; }
 

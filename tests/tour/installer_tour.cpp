@@ -14,7 +14,7 @@ namespace {
 uia::WindowView WaitForPage(HWND wizard, const std::string& button) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
-    const uia::WindowView view = uia::ReadWindow(wizard);
+    uia::WindowView view = uia::ReadWindow(wizard);
     for (const uia::ButtonView& b : view.buttons) {
       if (b.label == button && IsWindowVisible(b.hwnd) && IsWindowEnabled(b.hwnd)) {
         // One round trip through its queue, so the page is painted before it is shot.
