@@ -17,7 +17,7 @@ if(RT_CHECKED)
   add_compile_definitions($<${languages}:_GLIBCXX_ASSERTIONS>)
   # The stack protector's runtime (libssp) is linked only when the link also names it.
   add_link_options(-fstack-protector-all)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/checked_run.sh ${WINE_PROGRAM})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/checked_run.sh ${RT_WINE_RUN})
 endif()
 
 function(rt_project_settings target)

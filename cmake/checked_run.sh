@@ -2,7 +2,7 @@
 # The test launcher of the checked build: runs a test exe under Wine, passing its output and exit
 # code through, and fails the run when the output holds a trap, a crash or a heap report, which
 # a test can miss (a child process that crashed while the test only waited for a window, say).
-#   checked_run.sh WINE EXE [ARGS...]
+#   checked_run.sh WINE-RUN EXE [ARGS...]
 set -uo pipefail
 
 dir=$(mktemp -d)
