@@ -148,7 +148,7 @@ const BoxCase kBoxCases[] = {
     {.name = "LoneNulTextAndCaption", .text = std::string_view("\0", 1),
      .caption = std::string_view("\0", 1), .buttons = 6, .labels = {"&Yes", "&No"}, .texts = {""},
      .steps = {Step::ClickLast}, .result = rt::BUTTON::No},
-    {.name = "NulEndsCaption", .caption = std::string_view("Cap\0tion|", 10),
+    {.name = "NulEndsCaption", .caption = std::string_view("Cap\0tion|", 9),
      .steps = {Step::Enter}},
     {.name = "IconTooLong", .icon = kTooLong},
 };
