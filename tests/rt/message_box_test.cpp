@@ -28,7 +28,7 @@ struct BoxCase {
   const char* name = "";
   std::string_view text = "x";
   std::string_view caption = "c";
-  std::string_view icon = "";
+  std::string_view icon = "";  // NOLINT(readability-redundant-string-init): empty, not null
   rt::LONG buttons = 1;
   rt::LONG default_button = 0;
   Labels labels = {"OK"};

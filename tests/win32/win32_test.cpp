@@ -43,7 +43,7 @@ TEST(UniqueHandle, ClosesWhatItOwnsOnceOwnershipHasMoved) {
   {
     win32::UniqueChangeNotification first(raw);
     win32::UniqueChangeNotification second(std::move(first));
-    EXPECT_FALSE(first);
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
     EXPECT_EQ(first.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(second.get(), raw);
     first.reset();  // owns nothing: closes nothing

@@ -10,7 +10,7 @@ std::string ExeFolder() {
   // A path may be longer than MAX_PATH; the call truncates silently, so grow until it fits.
   std::string path(MAX_PATH, '\0');
   for (;;) {
-    const DWORD size = static_cast<DWORD>(path.size());
+    const auto size = static_cast<DWORD>(path.size());
     const DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
     if (length == 0) return {};
     if (length < size) {

@@ -11,7 +11,7 @@ namespace bench {
 void Fail(const std::string& what) {
   std::fprintf(stderr, "benchmark failed: %s (last error %lu)\n", what.c_str(), GetLastError());
   std::fflush(stdout);
-  std::exit(2);
+  std::exit(2);  // NOLINT(concurrency-mt-unsafe): a failed benchmark ends before its threads matter
 }
 
 std::string FormatNumber(double value) {

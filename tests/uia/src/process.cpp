@@ -17,7 +17,7 @@ bool IsAbsolute(const std::string& path) {
 
 // The folder of the running exe; throws Error when the system cannot say.
 std::string OwnFolder() {
-  const std::string folder = win32::ExeFolder();
+  std::string folder = win32::ExeFolder();
   if (folder.empty()) FailCall("GetModuleFileNameA");
   return folder;
 }
