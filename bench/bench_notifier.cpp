@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/clock.h"
+#include "bench/drain_events.h"
 #include "bench/report.h"
 #include "cnotifcl.h"
 #include "file_changed_event.h"
@@ -47,16 +48,6 @@ double NanosPerCall(int calls, const std::function<void()>& body) {
   const double start = bench::NowMicros();
   body();
   return (bench::NowMicros() - start) * 1000.0 / calls;
-}
-
-// Reads and drops the events posted so far, so that the queue never reaches its bound.
-void DrainEvents() {
-  constexpr rt::LONG kMarker = 0x40000001;
-  rt::Post(kMarker);
-  rt::LoopStart();
-  do {
-    if (rt::Event() == kMarker) return;
-  } while (rt::EndPass(0) == 0);
 }
 
 // Windows hooked the way INIT hooks one: an entry in GLO::HWNDQ, then SUBCLASSPROC as the
@@ -206,7 +197,7 @@ void MeasureHook(std::size_t hooked, UINT registered) {
     set_event.push_back(NanosPerCall(kServerCalls, [&] {
       for (int i = 0; i < kServerCalls; ++i) SetEvent(g_event);
     }));
-    DrainEvents();
+    bench::DrainEvents();
   }
   SetWindowLongPtrA(target, GWLP_WNDPROC, hook);  // as HookedWindows left it
   const std::string windows_text = std::to_string(hooked) + (hooked == 1 ? " window" : " windows");

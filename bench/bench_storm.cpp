@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/clock.h"
+#include "bench/drain_events.h"
 #include "bench/report.h"
 #include "bench/stats.h"
 #include "cnotifcl.h"
@@ -148,15 +149,6 @@ void RunWindowThreadFor(double ms) {
   }
 }
 
-void DrainEvents() {
-  constexpr rt::LONG kMarker = 0x40000001;
-  rt::Post(kMarker);
-  rt::LoopStart();
-  do {
-    if (rt::Event() == kMarker) return;
-  } while (rt::EndPass(0) == 0);
-}
-
 void MeasureKill(int rounds) {
   char temp[MAX_PATH];
   if (GetTempPathA(sizeof temp, temp) == 0) bench::Fail("GetTempPathA");
@@ -187,7 +179,7 @@ void MeasureKill(int rounds) {
       rt::SetTarget(nullptr, 0);
       notifier.KILL();
       kill_ms.push_back((bench::NowMicros() - start) / 1000.0);
-      DrainEvents();
+      bench::DrainEvents();
 
       const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
       std::thread waiter([&] { WaitForSingleObject(stop.get(), INFINITE); });
