@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -71,52 +72,57 @@ TEST(Threads, PostToANumberThatIsNoRuntimeThreadQueuesNothing) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
-  rt::LONG worker_number = 0;
+// Runs `post` with the number of a runtime thread that has no window yet; once it returns,
+// that thread opens a window, runs `on_open` in it and then its event loop. What the loop
+// saw is returned.
+Seen PostToAThreadThenRunItsLoop(const std::function<void(rt::LONG worker)>& post,
+                                 const std::function<void(OpenWindow&)>& on_open = {}) {
+  std::atomic<rt::LONG> worker_number{0};
   std::atomic<bool> posted{false};
   Seen seen;
   std::thread worker([&] {
     worker_number = rt::ThreadNumber();
     while (!posted) std::this_thread::yield();
     OpenWindow window;
+    if (on_open) on_open(window);
     seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
   });
   while (worker_number == 0) std::this_thread::yield();
-  EXPECT_TRUE(rt::Post(dirwatch::FileChangedEvent, 3, worker_number));
-  EXPECT_TRUE(rt::Post(rt::EVENT::CloseWindow, 0, worker_number));
+  post(worker_number);
   posted = true;
   worker.join();
+  return seen;
+}
+
+TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
+  const Seen seen = PostToAThreadThenRunItsLoop([](rt::LONG worker) {
+    EXPECT_TRUE(rt::Post(dirwatch::FileChangedEvent, 3, worker));
+    EXPECT_TRUE(rt::Post(rt::EVENT::CloseWindow, 0, worker));
+  });
   const Seen expected{{dirwatch::FileChangedEvent, 3}, {rt::EVENT::CloseWindow, 0}};
   EXPECT_EQ(seen, expected) << "queued before the window opened, so before OpenWindow";
 }
 
 TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
-  rt::LONG worker_number = 0;
-  std::atomic<bool> posted{false};
-  Seen seen;
-  std::thread worker([&] {
-    worker_number = rt::ThreadNumber();
-    while (!posted) std::this_thread::yield();
-    OpenWindow window;
-    // WM_CLOSE into a full queue: the window's own close still gets through, once.
-    for (int i = 0; i < 3; ++i) SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
-    seen = RunLoop([](rt::LONG, rt::LONG, std::size_t) {});
-  });
-  while (worker_number == 0) std::this_thread::yield();
-  int queued = 0;
-  for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
-    if (rt::Post(dirwatch::FileChangedEvent, i, worker_number)) ++queued;
-  }
-  EXPECT_EQ(queued, rt::kMaxWaitingEvents);
-  EXPECT_EQ(rt::ErrorCode(), rt::kNoError);
-  EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, -1, worker_number));
-  EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
-  EXPECT_FALSE(rt::PostUnlessWaiting(2185, 0, worker_number, 1, 10));
-  EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
-  EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, 0, 65));
-  EXPECT_EQ(rt::ErrorCode(), rt::kNoSuchThread);
-  posted = true;
-  worker.join();
+  const Seen seen = PostToAThreadThenRunItsLoop(
+      [](rt::LONG worker) {
+        int queued = 0;
+        for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
+          if (rt::Post(dirwatch::FileChangedEvent, i, worker)) ++queued;
+        }
+        EXPECT_EQ(queued, rt::kMaxWaitingEvents);
+        EXPECT_EQ(rt::ErrorCode(), rt::kNoError);
+        EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, -1, worker));
+        EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
+        EXPECT_FALSE(rt::PostUnlessWaiting(2185, 0, worker, 1, 10));
+        EXPECT_EQ(rt::ErrorCode(), rt::kQueueFull);
+        EXPECT_FALSE(rt::Post(dirwatch::FileChangedEvent, 0, 65));
+        EXPECT_EQ(rt::ErrorCode(), rt::kNoSuchThread);
+      },
+      [](OpenWindow& window) {
+        // WM_CLOSE into a full queue: the window's own close still gets through, once.
+        for (int i = 0; i < 3; ++i) SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+      });
 
   ASSERT_EQ(seen.size(), std::size_t(rt::kMaxWaitingEvents) + 2);
   bool in_order = true;
