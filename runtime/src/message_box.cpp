@@ -150,6 +150,14 @@ std::wstring FittedCaption(HWND hwnd, const std::wstring& caption, int room) {
   return box::FitLine(caption, std::max(room, 1), FontMeasure(dc.get()));
 }
 
+// The lead bytes of the ANSI code page, the one Widen converts the text from: "|" is found
+// by character in that same code page.
+box::LeadBytes AnsiLeadBytes() {
+  CPINFO code_page{};
+  if (!GetCPInfo(CP_ACP, &code_page)) FailCall("GetCPInfo");
+  return box::LeadBytesFromRanges(code_page.LeadByte);
+}
+
 // Text widened for the dialog, ending in an ellipsis when it was cut. Where a character
 // may take more than one byte, the cut may have split the last one: it goes too.
 std::wstring Widened(const std::string& text, bool cut) {
@@ -387,7 +395,8 @@ LONG RunBox(const detail::DialogTemplate& dialog, BoxState& state) {
 
 LONG Message(std::string_view text, std::string_view caption, std::string_view icon, LONG buttons,
              LONG default_button, LONG /*style*/) {
-  const box::BoxLayout layout = box::Decode(text, caption, icon, buttons, default_button);
+  const box::BoxLayout layout =
+      box::Decode(text, caption, icon, buttons, default_button, AnsiLeadBytes());
   BoxState state{&layout, Widened(layout.text, layout.text_cut),
                  Widened(layout.caption, layout.caption_cut)};
   const detail::DialogTemplate dialog = BuildTemplate(layout, state.caption);

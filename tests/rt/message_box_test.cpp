@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -200,6 +201,44 @@ TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
   EXPECT_EQ(view.owner, nullptr);
   EXPECT_NEAR((view.rect.left + view.rect.right) / 2, (work.left + work.right) / 2, 2);
   EXPECT_NEAR((view.rect.top + view.rect.bottom) / 2, (work.top + work.bottom) / 2, 2);
+}
+
+struct CodePageCase {
+  UINT code_page;
+  std::wstring text;     // as the box shows it
+  std::wstring caption;  // the same characters, where "|" is not a break
+};
+
+// "|" breaks the text only where it is a character: in code pages 932 and 936 the byte 0x7C
+// is also the second half of two-byte characters. The text is katakana PO, a full-width minus
+// and katakana SO in 932 (three ideographs in 936), then a break and "next". Run in the
+// prefix's own code page; CTest runs it once more under 932 and 936 (its LC_ALL), naming the
+// code page it must then find in RT_TEST_CODE_PAGE.
+TEST(BoxCodePage, BarsBreakOnlyWhereTheyAreCharacters) {
+  const CodePageCase cases[] = {
+      {1252, L"\u0192\n\u0081\n\u0192\\\nnext", L"\u0192|\u0081|\u0192\\"},
+      {932, L"\u30DD\uFF0D\u30BD\nnext", L"\u30DD\uFF0D\u30BD"},
+      {936, L"\u5104\u4E85\u50DC\nnext", L"\u5104\u4E85\u50DC"},
+  };
+  char wanted[8]{};
+  if (GetEnvironmentVariableA("RT_TEST_CODE_PAGE", wanted, sizeof wanted) != 0) {
+    ASSERT_EQ(std::to_string(GetACP()), wanted) << "the code page asked for";
+  }
+  const auto* const found =
+      std::find_if(std::begin(cases), std::end(cases),
+                   [](const CodePageCase& c) { return c.code_page == GetACP(); });
+  if (found == std::end(cases)) GTEST_SKIP() << "no case for code page " << GetACP();
+  uia::WindowView view;
+  WithBox([] { return rt::Message("\x83\x7C\x81\x7C\x83\x5C|next", "\x83\x7C\x81\x7C\x83\x5C"); },
+          [&](HWND box) {
+            ASSERT_NE(box, nullptr);
+            view = uia::ReadWindow(box);
+            PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
+          });
+  const std::vector<uia::ControlView> statics = view.TextControls();
+  ASSERT_EQ(statics.size(), 1u);
+  EXPECT_EQ(statics[0].wide_text, found->text);
+  EXPECT_EQ(view.wide_caption, found->caption);
 }
 
 // The focus of the box's thread. While another program's window is active (tests run in
