@@ -1,7 +1,8 @@
 // rt: events posted from another thread and drained by the rt event loop, per second,
 // against a raw PostMessageA/GetMessageA loop; and message box open-to-visible, rt::Message
-// against MessageBoxA, in one process: a watcher thread waits for the box to become
-// visible and presses its OK button. Subject and reference alternate round by round.
+// against MessageBoxA, a short text and a long one that fills the screen, in one process: a
+// watcher thread waits for the box to become visible and presses its OK button. Subject and
+// reference alternate round by round.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ constexpr UINT kRawMessage = WM_APP + 1;
 // Below the 10,000 messages a Windows queue holds, so the raw loop never loses one.
 constexpr int kEventsPerRound = 5000;
 constexpr char kBoxText[] = "Bench box";
+// The long box is found by its caption: its text is as the box breaks and cuts it.
+constexpr char kLongBoxCaption[] = "Bench long box";
 constexpr uia::Timeout kShowTimeout{10000};
 
 int g_rounds = 15;
@@ -37,7 +40,8 @@ rt::LONG g_main_thread = 0;
 int g_received = 0;
 HANDLE g_rt_round_done = nullptr;
 
-std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms;
+std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms, g_rt_long_box_ms,
+    g_raw_long_box_ms;
 
 // The reference loop: a thread with a message-only window, draining like any Win32 loop.
 class RawLoop {
@@ -136,13 +140,11 @@ void Controller() {
 }
 
 // Shows one box with show(); a watcher thread times it from the call to visible, then
-// presses OK.
+// presses OK. match tells the box.
 template <typename Show>
-double BoxOpenToVisibleMs(Show show) {
+double BoxOpenToVisibleMs(uia::WindowMatch match, Show show) {
   std::atomic<double> shown_at{0.0};
   const DWORD pid = GetCurrentProcessId();
-  uia::WindowMatch match;
-  match.text = kBoxText;
   match.except = uia::VisibleTopWindows(pid);  // the loop's own window
   const double start = bench::NowMicros();
   std::thread watcher([&] {
@@ -160,16 +162,35 @@ double BoxOpenToVisibleMs(Show show) {
   return (shown_at - start) / 1000.0;
 }
 
+// Words up to the most a box takes: more lines than a screen shows, so the box breaks as many
+// lines as fit and cuts the rest.
+std::string LongText() {
+  std::string text;
+  while (text.size() + 14 < 30000) text += "several words ";
+  return text;
+}
+
 void MeasureBoxes() {
+  uia::WindowMatch short_box;
+  short_box.text = kBoxText;
+  uia::WindowMatch long_box;
+  long_box.caption = kLongBoxCaption;
+  const std::string long_text = LongText();
   for (int round = 0; round < g_rounds; ++round) {
     const auto rt_box = [] { rt::Message(kBoxText); };
     const auto raw_box = [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); };
+    const auto rt_long = [&] { rt::Message(long_text, kLongBoxCaption); };
+    const auto raw_long = [&] { MessageBoxA(nullptr, long_text.c_str(), kLongBoxCaption, MB_OK); };
     if (round % 2 == 0) {
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, rt_box));
+      g_raw_box_ms.push_back(BoxOpenToVisibleMs(short_box, raw_box));
+      g_rt_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, rt_long));
+      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, raw_long));
     } else {
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
+      g_raw_box_ms.push_back(BoxOpenToVisibleMs(short_box, raw_box));
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, rt_box));
+      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, raw_long));
+      g_rt_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, rt_long));
     }
   }
 }
@@ -225,6 +246,9 @@ void BenchBody() {
           {"message box, call to visible", "ms", false, bench::Summarize(g_rt_box_ms),
            "MessageBoxA", bench::Summarize(g_raw_box_ms),
            "rt builds its box's dialog template at run time and lays it out itself"},
+          {"message box of 30,000 characters of words, call to visible", "ms", false,
+           bench::Summarize(g_rt_long_box_ms), "MessageBoxA", bench::Summarize(g_raw_long_box_ms),
+           "rt breaks the text into lines itself, measuring each line in the message font"},
       },
       {std::to_string(kEventsPerRound) + " events per round."});
 }

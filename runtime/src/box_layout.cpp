@@ -29,6 +29,24 @@ struct Vertical {
   int icon_excess;  // how much taller than the text the icon is
 };
 
+// How many leading characters of text fit in width, measuring a window of it about as long as
+// a line keeps: window's estimate grows (doubling) only while all of it fits, and follows
+// each line broken at the width. So the measuring follows the text kept, not the width
+// (with a glyph a pixel wide at least, several times more characters than fit).
+std::size_t FitInWindow(std::wstring_view text, int width, const TextMeasure& measure,
+                        std::size_t& window) {
+  std::size_t size = std::min(text.size(), window);
+  for (;;) {
+    const std::size_t fit = measure.Fit(text.substr(0, size), width);
+    if (fit < size) {
+      window = fit + fit / 4 + 16;
+      return fit;
+    }
+    if (size == text.size()) return fit;
+    size = std::min(text.size(), std::max<std::size_t>(2 * size, 1));
+  }
+}
+
 }  // namespace
 
 int DecodeIcon(std::string_view icon) {
@@ -119,6 +137,7 @@ std::size_t TextMeasure::Fit(std::wstring_view text, int width) const {
 std::vector<std::wstring> BreakLines(std::wstring_view text, int width, const TextMeasure& measure,
                                      std::size_t max_lines) {
   std::vector<std::wstring> lines;
+  std::size_t window = 64;  // the first line's estimate; later ones follow the lines before
   std::size_t at = 0;
   while (lines.size() < max_lines) {
     const std::size_t end = std::min(text.find_first_of(L"\r\n", at), text.size());
@@ -126,7 +145,7 @@ std::vector<std::wstring> BreakLines(std::wstring_view text, int width, const Te
     bool first = true;
     while (lines.size() < max_lines && (first || !rest.empty())) {
       first = false;
-      const std::size_t fit = measure.Fit(rest, width);
+      const std::size_t fit = FitInWindow(rest, width, measure, window);
       if (fit >= rest.size()) {
         lines.emplace_back(rest);
         break;

@@ -258,6 +258,41 @@ TEST(BoxLayoutNative, LinesBreakAtBlanksAndInsideWordsWiderThanALine) {
   EXPECT_EQ(rt::box::BreakLines(std::wstring(100000, L'x'), 10, font, 3).size(), 3u);
 }
 
+// FakeFont, counting the characters it is handed to measure.
+class CountingFont : public FakeFont {
+ public:
+  int Width(std::wstring_view text) const override {
+    handed += text.size();
+    return FakeFont::Width(text);
+  }
+  std::size_t Fit(std::wstring_view text, int width) const override {
+    handed += text.size();
+    std::size_t fit = 0;
+    for (int used = 0; fit < text.size() && (used += Glyph(text[fit])) <= width;) ++fit;
+    return fit;
+  }
+  mutable std::size_t handed = 0;
+};
+
+// What a line break measures follows the text it keeps, not the line's width (the box's font
+// measures all it is handed, up to a character a pixel).
+TEST(BoxLayoutNative, BreakingMeasuresInProportionToTheTextKept) {
+  std::wstring words, mixed;
+  while (words.size() < 30000) words += L"several words ";
+  std::mt19937 random(11);
+  const std::wstring alphabet = L"WWiil. xxab";
+  for (int i = 0; i < 30000; ++i) mixed.push_back(alphabet[random() % alphabet.size()]);
+  const std::wstring texts[] = {words, mixed, std::wstring(30000, L'W'), std::wstring(30000, L'i')};
+  for (const std::wstring& text : texts) {
+    const CountingFont font;
+    const std::vector<std::wstring> lines = rt::box::BreakLines(text, 783, font, 100000);
+    std::size_t kept = 0;
+    for (const std::wstring& line : lines) kept += line.size();
+    EXPECT_GT(lines.size(), 20u);
+    EXPECT_LE(font.handed, 2 * kept) << lines.size() << " lines of " << text.size() << " chars";
+  }
+}
+
 struct CutLinesCase {
   std::vector<std::wstring> lines;
   std::size_t max_lines;
