@@ -1,6 +1,8 @@
 // The checked build's operator new and delete (runtime/checked/guard_heap.cpp), linked into this
 // exe in every MinGW GCC build: sizes no block can have fail as new must, blocks of every size
 // and alignment come back whole, and a delete of a pointer new did not return is reported.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -93,6 +95,11 @@ TEST(GuardHeap, BlockOfFourGibibytesAndMore) {
 
 using GuardHeapDeathTest = testing::Test;
 
+// The death tests' child ends at the report's trap without the system's crash handling, whose
+// debugger would print a backtrace among the test's output (where the checked run takes it for
+// a crash of the test itself).
+LONG WINAPI end_at_once(EXCEPTION_POINTERS* /*exception*/) { return EXCEPTION_EXECUTE_HANDLER; }
+
 // Deletes of addresses inside blocks: of a page-sized slot's block, of one with a reservation
 // of its own, and of the guard page after a slot's block.
 TEST_F(GuardHeapDeathTest, DeleteOfAnInteriorPointerIsReported) {
@@ -107,6 +114,7 @@ TEST_F(GuardHeapDeathTest, DeleteOfAnInteriorPointerIsReported) {
     SCOPED_TRACE(testing::Message() << "size " << c.size << ", offset " << c.offset);
     EXPECT_DEATH(
         {
+          SetUnhandledExceptionFilter(end_at_once);
           char* const block = new char[opaque(c.size)];
           delete[](block + opaque(c.offset));
         },
@@ -118,6 +126,7 @@ TEST_F(GuardHeapDeathTest, DoubleDeleteIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
+        SetUnhandledExceptionFilter(end_at_once);
         char* const block = new char[opaque(3)];
         char* volatile again = block;
         delete[] block;
