@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
     }
     std::fputs("ran\n", file);
     std::fclose(file);
-    std::fputs("Application could not be started, or no application associated with the "
-               "specified file.\nShellExecuteEx failed: File not found.\n",
-               stdout);
+    std::fputs(
+        "Application could not be started, or no application associated with the "
+        "specified file.\nShellExecuteEx failed: File not found.\n",
+        stdout);
     return 1;
   }
   if (argc >= 2 && std::strcmp(argv[1], "hang") == 0) {
