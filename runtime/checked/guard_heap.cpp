@@ -5,7 +5,9 @@
 //     inaccessible page hold a pattern that delete checks),
 //   - a use after delete faults at once, since a freed slot is reused only after every other
 //     slot of the arena has been used,
-//   - a double delete, or a delete of a pointer new never returned, is reported.
+//   - a double delete, or a delete of a pointer new never returned (one into a block among
+//     them), is reported,
+//   - a size no block can have fails as new must: std::bad_alloc, or null from nothrow new.
 // Each report ends the process through a trap, which the test run treats as a failure.
 // malloc and the system's own heaps are untouched.
 #include <windows.h>
@@ -40,9 +42,9 @@ constexpr std::size_t large_quarantine = 256;
 
 struct LargeHeader {
   std::uint32_t magic;
-  std::uint32_t size;
+  std::size_t size;
   void* reservation;
-  std::uint32_t reserved_bytes;
+  std::size_t reserved_bytes;
 };
 constexpr std::size_t header_room = 32;
 static_assert(sizeof(LargeHeader) <= header_room);
@@ -52,8 +54,10 @@ char* arena = nullptr;
 bool arena_failed = false;
 std::uint32_t next_unused_slot = 0;
 std::uint32_t live_slots = 0;
-// The size asked for in each slot, free_slot when the slot holds no block.
+// The size asked for in each slot, free_slot when the slot holds no block, and where in the
+// slot's data page the block starts.
 std::uint32_t slot_sizes[slot_count];
+std::uint16_t slot_offsets[slot_count];
 // Freed slots, oldest first: reuse waits as long as it can.
 std::uint32_t freed_slots[slot_count];
 std::uint32_t freed_head = 0;
@@ -160,6 +164,10 @@ void* allocate_small(std::size_t size, std::size_t alignment) {
   }
   char* const end = data + page_size;
   char* const block = place(end, size, alignment);
+  {
+    const HeapLock lock;
+    slot_offsets[slot] = static_cast<std::uint16_t>(block - data);
+  }
   fill_padding(block, size, end);
   return block;
 }
@@ -172,12 +180,12 @@ void release_small(char* block) {
   {
     const HeapLock lock;
     size = slot_sizes[slot];
-    // An address in a guard page, or one that is not where new put the block, was never
-    // returned by new; a slot without a block was deleted already.
+    // A slot without a block was deleted already; any address in a slot but where new put its
+    // block (one in the guard page, or inside the block) was never returned by new.
     if (size == free_slot) {
       report("delete of a block already deleted", block);
     }
-    if (offset % slot_size >= page_size || size > page_size || block + size > data + page_size) {
+    if (block != data + slot_offsets[slot]) {
       report("delete of a pointer new did not return", block);
     }
     slot_sizes[slot] = free_slot;
@@ -208,8 +216,7 @@ void* allocate_large(std::size_t size, std::size_t alignment) {
   }
   char* const end = base + data_pages * page_size;
   char* const block = place(end, size, alignment);
-  const LargeHeader header{large_magic, static_cast<std::uint32_t>(size), base,
-                           static_cast<std::uint32_t>(reserved)};
+  const LargeHeader header{large_magic, size, base, reserved};
   std::memcpy(block - header_room, &header, sizeof header);
   fill_padding(block, size, end);
   return block;
@@ -225,8 +232,7 @@ void* allocate_plain(std::size_t size, std::size_t alignment) {
     return nullptr;
   }
   char* const block = place(base + header_room + alignment + size, size, alignment);
-  const LargeHeader header{plain_magic, static_cast<std::uint32_t>(size), base,
-                           static_cast<std::uint32_t>(total)};
+  const LargeHeader header{plain_magic, size, base, total};
   std::memcpy(block - header_room, &header, sizeof header);
   fill_padding(block, size, block + size + plain_tail);
   return block;
@@ -277,7 +283,8 @@ void* try_allocate(std::size_t size, std::size_t alignment) {
     size = 1;
   }
   void* block = nullptr;
-  if (size + alignment <= page_size) {
+  // Written so that no huge size wraps round to a small one.
+  if (alignment <= page_size && size <= page_size - alignment) {
     block = allocate_small(size, alignment);
     if (block == nullptr) {
       block = allocate_plain(size, alignment);

@@ -2,8 +2,9 @@
 """Checks that each given Windows exe is a shippable program of the project.
 
 It must be a GUI-subsystem PE that carries an application manifest (RT_MANIFEST 1), a version
-resource and an icon group 1, imports only DLLs that come with Windows, and is hardened: ASLR
-(DYNAMIC_BASE with its relocations, and HIGH_ENTROPY_VA on 64-bit), DEP (NX_COMPAT), no section
+resource and an icon group 1, imports only DLLs that come with every Windows the programs support
+(Windows 7 and later), normally or delay-loaded, and is hardened: ASLR (DYNAMIC_BASE with its
+relocations, not marked as stripped of them, and HIGH_ENTROPY_VA on 64-bit), DEP (NX_COMPAT), no section
 both writable and executable, and, where the exe still has its symbol table, the stack
 protector's guard linked in.
 
@@ -34,14 +35,21 @@ GUARD_CF = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_GUARD_CF"]
 MEM_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
 MEM_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
 BASERELOC = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
 COFF_SYMBOL_SIZE = 18
 
-# DLLs every supported Windows has; anything else would have to ship next to the exe.
+# DLLs that every supported Windows, Windows 7 included, has; anything else would have to ship
+# next to the exe. (shcore.dll, say, came with Windows 8.1.)
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
                "comctl32.dll", "comdlg32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",
                "ntdll.dll", "ws2_32.dll", "shlwapi.dll", "uxtheme.dll", "dwmapi.dll",
                "version.dll", "imm32.dll", "winmm.dll", "bcrypt.dll", "psapi.dll",
-               "uiautomationcore.dll", "shcore.dll", "crypt32.dll", "secur32.dll"}
+               "uiautomationcore.dll", "crypt32.dll", "secur32.dll"}
+
+# A delay-load descriptor (ImgDelayDescr): attributes, then the RVAs of the DLL's name, its
+# module handle, its import address and name tables, the bound and unload tables, a time stamp.
+DELAY_DESCRIPTOR = struct.Struct("<8I")
+DELAY_RVA_ATTRIBUTE = 1
 
 # The guard variable of GCC's and Clang's stack protector, with and without the 32-bit
 # leading underscore.
@@ -95,6 +103,56 @@ class Exe:
         return [entry.dll.decode("ascii", "replace")
                 for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
 
+    def _in_image(self, rva):
+        return any(s.VirtualAddress <= rva < s.VirtualAddress + max(s.Misc_VirtualSize, s.SizeOfRawData)
+                   for s in self.pe.sections)
+
+    def _thunk_count(self, rva):
+        """The entries of the delay-load name table at rva up to its null one, or 0 when it is not
+        one: each is an ordinal or the RVA of a hint and name."""
+        size = 8 if self.is64 else 4
+        ordinal_flag = 1 << (size * 8 - 1)
+        count = 0
+        while count < 65536:
+            try:
+                entry = int.from_bytes(self.pe.get_data(rva + count * size, size), "little")
+            except pefile.PEFormatError:
+                return 0
+            if entry == 0:
+                return count
+            if not entry & ordinal_flag and not self._in_image(entry):
+                return 0
+            count += 1
+        return 0
+
+    def _dll_name(self, rva):
+        try:
+            name = self.pe.get_string_at_rva(rva, 256)
+        except pefile.PEFormatError:
+            return None
+        if not name or not all(0x21 <= c < 0x7F and c not in b"\\/:" for c in name):
+            return None
+        return name.decode("ascii")
+
+    def delay_imports(self):
+        """The DLLs of the delay-load descriptors. GNU ld leaves the delay-import directory empty,
+        and the delay-load helper in the exe is handed its descriptor directly, so the sections
+        are searched for them: a record with the RVA attribute whose name, handle and both tables
+        lie in the image, whose name is a file name and whose name table is a well-formed one."""
+        found = [entry.dll.decode("ascii", "replace")
+                 for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+        for section in self.pe.sections:
+            data = section.get_data()
+            for offset in range(0, len(data) - DELAY_DESCRIPTOR.size + 1, 4):
+                attributes, name, handle, iat, names = DELAY_DESCRIPTOR.unpack_from(data, offset)[:5]
+                if attributes != DELAY_RVA_ATTRIBUTE or not all(
+                        self._in_image(rva) for rva in (name, handle, iat, names)):
+                    continue
+                dll = self._dll_name(name)
+                if dll and dll not in found and self._thunk_count(names):
+                    found.append(dll)
+        return found
+
     def resources(self):
         """{type id: set of name ids} for numeric types and names."""
         found = {}
@@ -132,6 +190,8 @@ def hardening_problems(exe):
         problems.append("no DYNAMIC_BASE (ASLR)")
     elif not exe.pe.OPTIONAL_HEADER.DATA_DIRECTORY[BASERELOC].Size:
         problems.append("DYNAMIC_BASE without base relocations: the loader cannot move it")
+    elif exe.pe.FILE_HEADER.Characteristics & RELOCS_STRIPPED:
+        problems.append("DYNAMIC_BASE with IMAGE_FILE_RELOCS_STRIPPED: the loader cannot move it")
     if exe.is64 and not flags & HIGH_ENTROPY_VA:
         problems.append("no HIGH_ENTROPY_VA (64-bit ASLR)")
     if not flags & NX_COMPAT:
@@ -183,6 +243,7 @@ def check(path, args):
     if 1 not in res.get(RT_ICON_GROUP, set()):
         problems.append("no RT_GROUP_ICON 1")
     foreign = [d for d in exe.imports() if d.lower() not in SYSTEM_DLLS]
+    foreign += [d + " (delay-loaded)" for d in exe.delay_imports() if d.lower() not in SYSTEM_DLLS]
     if foreign:
         problems.append("imports non-system DLLs: " + ", ".join(foreign))
     strings = exe.version_strings()
@@ -198,6 +259,8 @@ def check(path, args):
                                   ("NX_COMPAT", NX_COMPAT), ("GUARD_CF", GUARD_CF)) if flags & bit]
         print("%s: %s, %d bytes, imports %s" % (path, "PE32+" if exe.is64 else "PE32",
                                                 len(exe.data), ", ".join(exe.imports())))
+        if exe.delay_imports():
+            print("  delay-loads %s" % ", ".join(exe.delay_imports()))
         print("  DllCharacteristics %s" % " ".join(names))
         print("  sections %s" % " ".join(exe.section_name(s) for s in exe.pe.sections))
         for type_id in sorted(res):

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Wine wrapper (script/lib/wine-run), one case a run:
+#   tests/script/wine_run_test.sh CASE FIXTURE.exe
+# ran-once       a program that prints Wine's two start-failure lines itself and returns 1 runs
+#                once, and no start failure is logged
+# start-failure  Wine's own failure to start a program (an empty exe) is still retried
+# deadline       WINE_RUN_TIMEOUT ends a program given explorer.exe (a Wine service's name) as
+#                an argument
+set -uo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+CASE=$1
+FIXTURE=$2
+
+work=$(mktemp -d)
+# A unique argument, by which the fixture's processes of this run are found.
+mark="wine-run-test-$$-$(date +%s%N)"
+marked_processes() {
+  local dir
+  for dir in /proc/[0-9]*; do
+    { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -q -- "$mark" && echo "${dir#/proc/}"
+  done
+}
+cleanup() {
+  local pid
+  for pid in $(marked_processes); do
+    kill -KILL "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINE_RUN_LOG="$work/wine-run.log"
+fail() {
+  echo "FAIL: $*" >&2
+  [ ! -s "$WINE_RUN_LOG" ] || sed 's/^/  log: /' "$WINE_RUN_LOG" >&2
+  exit 1
+}
+
+starts_logged() {
+  if [ -f "$WINE_RUN_LOG" ]; then grep -c ' start-failure ' "$WINE_RUN_LOG"; else echo 0; fi
+}
+
+case "$CASE" in
+  ran-once)
+    rc=0
+    "$ROOT/script/lib/wine-run" "$FIXTURE" start-lines "$work/runs" || rc=$?
+    [ "$rc" -eq 1 ] || fail "exit code $rc, not the program's 1"
+    runs=$(wc -l <"$work/runs" 2>/dev/null || echo 0)
+    [ "$runs" -eq 1 ] || fail "the program ran $runs times"
+    [ "$(starts_logged)" -eq 0 ] || fail "a program that ran was logged as a start failure"
+    ;;
+  start-failure)
+    : >"$work/empty.exe"
+    rc=0
+    WINE_RUN_ATTEMPTS=2 "$ROOT/script/lib/wine-run" "$work/empty.exe" || rc=$?
+    [ "$rc" -eq 1 ] || fail "exit code $rc, not Wine's 1"
+    [ "$(starts_logged)" -eq 2 ] || fail "$(starts_logged) start failures logged, not 2"
+    ;;
+  deadline)
+    # Killed from outside after 60 s, the wrapper would exit 137: its own deadline says 124.
+    rc=0
+    WINE_RUN_TIMEOUT=4 timeout --signal=KILL 60 "$ROOT/script/lib/wine-run" "$FIXTURE" hang \
+      explorer.exe "$mark" </dev/null || rc=$?
+    [ "$rc" -eq 124 ] || fail "exit code $rc, not 124 (the wrapper's time-out)"
+    left=$(marked_processes)
+    [ -z "$left" ] || fail "the program still runs after the time-out (Linux pids ${left//$'\n'/ })"
+    ;;
+  *)
+    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline FIXTURE.exe" >&2
+    exit 2
+    ;;
+esac
+echo "ok: $CASE"
