@@ -1,8 +1,9 @@
 # rt_add_program(<name> DESCRIPTION <text> SOURCES <files...>)
 # A Windows desktop program of the project: a GUI exe (no console) linked with rt, with the
 # project's warnings, and with its own resources: the application manifest, a version resource
-# whose FileDescription is <text>, and the icon cmake/resources/icons/<name>.ico (a plain default
-# when the program has none). The resource script works with windres and with rc.exe.
+# whose FileDescription is <text> (a short name: Task Manager shows it), and the icon
+# cmake/resources/icons/<name>.ico (a plain default when the program has none). The resource
+# script works with windres and with rc.exe.
 set(RT_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/resources)
 set(RT_COMPANY_NAME "rt demos")
 set(RT_PRODUCT_NAME "rt demos")

@@ -128,8 +128,11 @@ rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* P
       PTARGETDIR, PWATCHSUBTREE != 0 ? TRUE : FALSE, static_cast<DWORD>(PNOTIFTYPE));
   if (WAITSTRUCT.NOTIFHANDLE == INVALID_HANDLE_VALUE) return fail();
 
+  // A first commitment of 256 bytes, which the system rounds up to a page: the thread needs
+  // little. No creation flags: it runs at once.
+  constexpr SIZE_T kWaitThreadStackSize = 256;
   DWORD THREADID = 0;
-  THREADHANDLE = CreateThread(nullptr, 256, &WAITPROC, &WAITSTRUCT, 0, &THREADID);
+  THREADHANDLE = CreateThread(nullptr, kWaitThreadStackSize, &WAITPROC, &WAITSTRUCT, 0, &THREADID);
   if (THREADHANDLE == nullptr) return fail();
 
   return 0;

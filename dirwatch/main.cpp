@@ -8,9 +8,7 @@
 
 namespace dirwatch {
 
-constexpr rt::LONG kFileNotifyChangeSize = 8;
-
-rt::CString<260> CTARGET;
+rt::CString<MAX_PATH> CTARGET;  // 260 bytes
 CNOTIFCLTYPE CNOTIFCL;
 rt::Window* WINDOW = nullptr;
 
@@ -37,7 +35,8 @@ void _main() {
   do {
     switch (rt::Event()) {
       case rt::EVENT::OpenWindow:
-        if (CNOTIFCL.INIT(rt::ThreadNumber(), FileChangedEvent, CTARGET, kFileNotifyChangeSize, 0,
+        // The folder's own level only (PWATCHSUBTREE 0), and on after every report (PAUTORESET 1).
+        if (CNOTIFCL.INIT(rt::ThreadNumber(), FileChangedEvent, CTARGET, FILE_NOTIFY_CHANGE_SIZE, 0,
                           1) != 0) {
           rt::Message("init failed");
           rt::Post(rt::EVENT::CloseWindow);

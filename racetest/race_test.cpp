@@ -20,8 +20,13 @@ struct ThreadHandlesRecord {
 static_assert(sizeof(ThreadHandlesRecord) == 2 * sizeof(HANDLE) &&
               offsetof(ThreadHandlesRecord, HTHREAD20) == sizeof(HANDLE));
 
+// The stack size is the stack's first commitment, which the system rounds up to a page; the
+// workers need hardly any stack, so any size serves.
 constexpr SIZE_T kWorkerStackSize = 256;
-constexpr DWORD kWorkerCreationFlags = 1;  // neither CREATE_SUSPENDED nor a reservation size
+// 1 holds neither of the system's creation flags, CREATE_SUSPENDED (4) and
+// STACK_SIZE_PARAM_IS_A_RESERVATION: it asks for nothing, and each worker runs at once.
+constexpr DWORD kWorkerCreationFlags = 1;
+static_assert((kWorkerCreationFlags & (CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION)) == 0);
 
 constexpr const char* kQuestion =
     "Protect global variables with a critical Section?|Warning - with critical sections the "

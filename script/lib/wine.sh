@@ -1,6 +1,9 @@
 # Helpers for running the project's Windows programs under Wine, sourced by the scripts.
 # They keep everything inside the project's own Wine prefix under build/, never ~/.wine.
 
+# The checkout's root, for a caller that has not set ROOT (a shell that sourced this by hand).
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+
 # Quiet Wine, no Mono/Gecko install prompts.
 wine_env() {
   export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
@@ -69,10 +72,19 @@ wine_prefix_ensure() {
   fi
   if [ ! -f "$WINEPREFIX/.rt-ready" ]; then
     wineserver -k >/dev/null 2>&1 || true
+    # A c:\mydownloads made before the prefix was (by hand, for dirwatch) outlives its making.
+    local kept="$WINEPREFIX.mydownloads"
+    rm -rf "$kept"
+    if [ -d "$WINEPREFIX/drive_c/mydownloads" ]; then
+      mv "$WINEPREFIX/drive_c/mydownloads" "$kept"
+    fi
     rm -rf "$WINEPREFIX"
     # The registry files appear only when the server has ended.
     wineboot -i >/dev/null 2>&1
     wineserver -w
+    if [ -d "$kept" ] && [ -d "$WINEPREFIX/drive_c" ]; then
+      mv "$kept" "$WINEPREFIX/drive_c/mydownloads"
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
       echo "wineboot failed for $WINEPREFIX" >&2
       exec {lock_fd}>&-

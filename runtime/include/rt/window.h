@@ -36,7 +36,7 @@ LONG Event();    // the current event
 LONG Control();  // the control of the current event (0: none)
 LONG EndPass(LONG flag);
 
-// Window properties.
+// Window properties. The numbers are rt's own codes, not the system's: code names them.
 namespace PROP {
 inline constexpr LONG Handle = 31894;   // the window's system handle (read only)
 inline constexpr LONG WndProc = 31924;  // the window's procedure, for CallWindowProcA (read, set)
