@@ -15,11 +15,12 @@
 #   relocated       an install in a folder of its own is found by a plain reinstall and
 #                   upgraded there; /D= elsewhere is refused; a copy of the uninstaller
 #                   elsewhere removes nothing; with the install folder deleted by hand, the
-#                   entry still uninstalls
+#                   entry still uninstalls; a file named c:\mydownloads is not recorded as a
+#                   folder made, so a folder put there later stays
 #   both-builds     the 32-bit and the 64-bit build side by side, installed in either order and
 #                   either uninstalled first: each keeps its own folder, shortcuts and entry
-#   per-user        /CurrentUser: into the user's own folders and registry, nothing for all
-#                   users; a file named c:\mydownloads is not recorded as a folder made
+#   per-user        /CurrentUser, and "Only for me" on the installer's page: into the user's own
+#                   folders and registry, nothing for all users
 # After each complete uninstall the prefix's files and registry keys are those from before the
 # install.
 #   tests/install/run.sh DIST-FOLDER TOUR-EXE [CASE...]
@@ -166,7 +167,11 @@ use_install() {
   KEY="$3\\$UNINSTALL\\$PRODUCT"
   if [ "$3" = HKLM ]; then
     MENU="ProgramData/$PROGRAMS/$PRODUCT"
-    KEPT="C:\\ProgramData\\$PRODUCT"
+    if [ "$VIEW" = /reg:32 ]; then
+      KEPT="C:\\Program Files (x86)\\Common Files\\$PRODUCT"
+    else
+      KEPT="C:\\Program Files\\Common Files\\$PRODUCT"
+    fi
   else
     MENU="users/$(wine_user)/AppData/Roaming/$PROGRAMS/$PRODUCT"
     KEPT="C:\\users\\$(wine_user)\\AppData\\Local\\$PRODUCT"
@@ -375,11 +380,16 @@ case_in_use() {
 case_relocated() {
   local before dir='C:\Tools\rt demos' state0 user_dir
   wine_prefix_fresh win64
-  # A folder of the user's own, which stays.
+  # A folder of the user's own, which stays; and a file named c:\mydownloads, where no folder
+  # can be made, so none is recorded as made.
   mkdir -p "$WINEPREFIX/drive_c/Tools"
+  echo "not a folder" >"$(mydownloads)"
   before=$(snapshot)
   use_install "$P32" "$dir" HKLM /reg:32
   expect_code 0 "win32 setup /S /D=$dir" "$SETUP32" /S "/D=$dir"
+  [ -z "$(reg_value "$KEY" "$VIEW" CreatedMyDownloads)" ] &&
+    pass "a file named c:\\mydownloads is not recorded as a folder made" ||
+    fail "the installer recorded a c:\\mydownloads it did not make"
   expect_code 0 "win32 setup /S, plain, over it" "$SETUP32" /S
   check_installed
   [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/rt demos" ] &&
@@ -403,10 +413,15 @@ case_relocated() {
   expect_unchanged "$state0" "the copy of the uninstaller elsewhere"
   rm -rf "$user_dir"
 
-  # The install folder deleted by hand: the entry still uninstalls, and takes the rest.
+  # The install folder deleted by hand: the entry still uninstalls, and takes the rest. The
+  # user's own empty c:\mydownloads, there now, stays.
   rm -rf "$(winepath -u "$dir")"
+  rm -f "$(mydownloads)"
+  mkdir "$(mydownloads)"
   uninstall
   check_removed "$before"
+  [ -d "$(mydownloads)" ] && pass "the user's own c:\\mydownloads kept" ||
+    fail "the uninstall removed a c:\\mydownloads it did not make"
 }
 
 case_both_builds() {
@@ -449,8 +464,6 @@ check_build() {
 case_per_user() {
   local before state0 local_app
   wine_prefix_fresh win64
-  # A file named c:\mydownloads: no folder is made, so none is recorded as made.
-  echo "not a folder" >"$(mydownloads)"
   # The per-user program folder and the user's uninstall key, which other programs share and
   # an uninstall leaves: there before, as on Windows.
   mkdir -p "$WINEPREFIX/drive_c/users/$(wine_user)/AppData/Local/Programs"
@@ -465,22 +478,18 @@ case_per_user() {
     [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/rt demos" ] &&
     [ ! -e "$WINEPREFIX/drive_c/ProgramData/$PROGRAMS/rt demos" ] &&
     pass "nothing written for all users" || fail "the per-user install wrote for all users"
-  [ -z "$(reg_value "$KEY" "" CreatedMyDownloads)" ] &&
-    pass "a file named c:\\mydownloads is not recorded as a folder made" ||
-    fail "the installer recorded a c:\\mydownloads it did not make"
+  [ "$(reg_value "$KEY" "" CreatedMyDownloads)" = 0x1 ] && [ -d "$(mydownloads)" ] ||
+    fail "c:\\mydownloads was not made, or not marked as made in the user's entry"
   # A plain reinstall finds the per-user copy and upgrades it.
   expect_code 0 "win32 setup /S, plain, over the per-user copy" "$SETUP32" /S
   check_installed
   ! has_key "HKLM\\$UNINSTALL\\$P32" /reg:32 ||
     fail "the plain reinstall made a per-machine copy beside the per-user one"
 
-  # The user's own empty folder there now stays.
-  rm -f "$(mydownloads)"
-  mkdir "$(mydownloads)"
   uninstall
   check_removed "$before"
-  [ -d "$(mydownloads)" ] && pass "the user's own c:\\mydownloads kept" ||
-    fail "the uninstall removed a c:\\mydownloads it did not make"
+  [ ! -e "$(mydownloads)" ] && pass "c:\\mydownloads, made by the per-user install and empty, removed" ||
+    fail "c:\\mydownloads, made by the per-user install and empty, is still there"
 
   # Interactively: "Only for me" on the users page.
   local rc=0 out

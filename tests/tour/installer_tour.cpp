@@ -34,8 +34,11 @@ uia::WindowView WaitForPage(HWND wizard, const std::string& button, const std::s
       }
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      throw uia::Error("no page " + header + " with an enabled [" + button + "] in " +
-                       view.Describe());
+      std::string what = "no page ";
+      what += header;
+      what += " with an enabled [" + button + "] in ";
+      what += view.Describe();
+      throw uia::Error(what);
     }
     Sleep(50);
   }
