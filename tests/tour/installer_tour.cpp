@@ -88,6 +88,7 @@ void PagesUpToInstall(Tour& tour, HWND wizard, bool shots, bool only_for_me = fa
   if (only_for_me) {
     WaitForPage(wizard, "Next >", kUsersHeader);
     ChooseRadio(wizard, "Only for me");
+    tour.Shoot(wizard, "users");
   }
   NextPage(tour, wizard, "Next >", {}, kUsersHeader);
   NextPage(tour, wizard, "Next >", {}, kFolderHeader);
