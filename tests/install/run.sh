@@ -179,7 +179,13 @@ use_install() {
 }
 
 # The Windows user's name: the one folder in C:\users beside Public.
-wine_user() { ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1; }
+wine_user() {
+  local dir
+  for dir in "$WINEPREFIX"/drive_c/users/*/; do
+    dir=$(basename "$dir")
+    [ "$dir" = Public ] || { echo "$dir"; return; }
+  done
+}
 
 check_installed() {
   local linux files links value link
