@@ -9,6 +9,13 @@ else()
   set(RT_PACKAGE_ARCH win32)
 endif()
 set(RT_PACKAGE_BASENAME "${RT_PACKAGE_NAME}-${PROJECT_VERSION}-${RT_PACKAGE_ARCH}")
+# Each build installs as a product of its own, so both can be installed side by side on 64-bit
+# Windows: its name is its folder's, its Start-menu folder's and its uninstall entry's.
+if(RT_PACKAGE_ARCH STREQUAL win64)
+  set(RT_INSTALL_NAME "${RT_PRODUCT_NAME} (64-bit)")
+else()
+  set(RT_INSTALL_NAME "${RT_PRODUCT_NAME}")
+endif()
 
 find_program(RT_OBJCOPY NAMES ${MINGW_TRIPLE}-objcopy objcopy)
 
@@ -52,38 +59,46 @@ function(rt_add_packaging)
   set(CPACK_PACKAGE_VENDOR "${RT_COMPANY_NAME}")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Two small Windows programs built on the rt runtime")
   set(CPACK_PACKAGE_FILE_NAME "${RT_PACKAGE_BASENAME}")
-  set(CPACK_PACKAGE_INSTALL_DIRECTORY "${RT_PRODUCT_NAME}")
-  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${RT_PRODUCT_NAME}")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "${RT_INSTALL_NAME}")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${RT_INSTALL_NAME}")
   set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
   set(CPACK_VERBATIM_VARIABLES ON)
-  # The installer's script is ours (cmake/packaging/NSIS.template.in): per-machine only, the
-  # c:\mydownloads component, and the 64-bit installer's refusal on 32-bit Windows.
+  # The installer's script is ours (cmake/packaging/NSIS.template.in): per-machine or for the
+  # current user, upgrades in place, stops while a program of ours runs, the c:\mydownloads
+  # component, and the 64-bit installer's refusal on 32-bit Windows.
   list(PREPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/cmake/packaging)
-  set(CPACK_NSIS_PACKAGE_NAME "${RT_PRODUCT_NAME} ${PROJECT_VERSION}")
-  set(CPACK_NSIS_DISPLAY_NAME "${RT_PRODUCT_NAME}")
+  set(CPACK_NSIS_PACKAGE_NAME "${RT_INSTALL_NAME} ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "${RT_INSTALL_NAME}")
   set(CPACK_NSIS_MUI_ICON ${RT_RESOURCES_DIR}/icons/racetest.ico)
   set(CPACK_NSIS_MUI_UNIICON ${RT_RESOURCES_DIR}/icons/racetest.ico)
   set(CPACK_NSIS_INSTALLED_ICON_NAME racetest.exe)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
   if(RT_PACKAGE_ARCH STREQUAL win64)
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_RT_COMMON_FILES "$COMMONFILES64")
   else()
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+    set(CPACK_RT_COMMON_FILES "$COMMONFILES32")
   endif()
   # Our own values for the installer's script; CPack passes on every CPACK_ variable.
   set(CPACK_RT_ARCH ${RT_PACKAGE_ARCH})
-  set(CPACK_RT_START_MENU "${RT_PRODUCT_NAME}")
-  set(CPACK_RT_SHORTCUTS "")
-  set(CPACK_RT_DELETE_SHORTCUTS "")
+  set(CPACK_RT_RELEASE_NAME "${RT_PRODUCT_NAME}")
+  # The installed files and the shortcuts to them, as macro calls for the script's loops.
+  set(CPACK_RT_FOR_EACH_FILE "")
+  set(CPACK_RT_FOR_EACH_SHORTCUT "")
   foreach(link IN LISTS programs ITEMS README)
     set(target "${link}.exe")
     if(link STREQUAL README)
       set(target README.txt)
     endif()
-    string(APPEND CPACK_RT_SHORTCUTS
-           "  CreateShortCut \"$SMPROGRAMS\\${RT_PRODUCT_NAME}\\${link}.lnk\" \"$INSTDIR\\${target}\"\n")
-    string(APPEND CPACK_RT_DELETE_SHORTCUTS
-           "  Delete \"$SMPROGRAMS\\${RT_PRODUCT_NAME}\\${link}.lnk\"\n")
+    string(APPEND CPACK_RT_FOR_EACH_SHORTCUT "  !insertmacro \${MACRO} \"${link}\" \"${target}\"\n")
+  endforeach()
+  foreach(file IN LISTS programs ITEMS README LICENSE)
+    set(name "${file}.exe")
+    if(file STREQUAL README OR file STREQUAL LICENSE)
+      set(name "${file}.txt")
+    endif()
+    string(APPEND CPACK_RT_FOR_EACH_FILE "  !insertmacro \${MACRO} \"${name}\"\n")
   endforeach()
   # The installer is named ...-setup.exe, the zip keeps the plain name.
   configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/CPackOptions.cmake.in

@@ -26,6 +26,8 @@ constexpr ProgramTour kTours[] = {
     {"dirwatch-missing", "dirwatch", DirwatchMissingTour},
     {"dirwatch-initfail", "dirwatch", DirwatchInitFailTour},
     {"installer", "setup", InstallerTour, true},
+    {"installer-for-me", "setup", InstallerForMeTour, true},
+    {"installer-busy", "setup", InstallerBusyTour, true},
     {"installer-refused", "setup", InstallerRefusedTour, true},
 };
 
