@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
+#include "failure.h"
 #include "rt/error.h"
-#include "win32.h"
 
 namespace rt::detail {
 
