@@ -1,7 +1,7 @@
 // racetest: from answering No to "Both threads ended" (the real exe, driven as a user does),
 // against creating and joining two threads that do nothing; and cycles per second of the
-// real workers (their own source, built once more with a cycle counter), alone and
-// contended, unprotected and protected, against one worker alone without the lock.
+// real workers (counted through their cycle counters), alone and contended, unprotected and
+// protected, against one worker alone without the lock.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "bench/clock.h"
 #include "bench/report.h"
 #include "globals.h"
-#include "racetest_cycle_count.h"
 #include "racetest_end_to_end.h"
 #include "uia/error.h"
 #include "workers.h"
@@ -23,19 +22,19 @@ namespace {
 
 constexpr DWORD kTimedRunMs = 200;
 
-std::uint64_t CyclesSoFar() {
-  using racetest::bench_hooks::thread10_cycles;
-  using racetest::bench_hooks::thread20_cycles;
-  return thread10_cycles.cycles.load() + thread20_cycles.cycles.load();
-}
+// A cache line each, so that the two workers' counts do not contend with each other.
+alignas(64) racetest::CycleCounter thread10_count{0};
+alignas(64) racetest::CycleCounter thread20_count{0};
+
+std::uint64_t CyclesSoFar() { return thread10_count.load() + thread20_count.load(); }
 
 void ResetGlobals(rt::BYTE protect) {
   racetest::ValueA = 0;
   racetest::ValueB = 0;
   racetest::ValueSum = 0;
   racetest::DoneFlag = 0;
-  racetest::bench_hooks::thread10_cycles.cycles = 0;
-  racetest::bench_hooks::thread20_cycles.cycles = 0;
+  thread10_count = 0;
+  thread20_count = 0;
   racetest::ProtectFlag = protect;  // before any worker exists, as RunRaceTest sets it
 }
 
@@ -73,7 +72,7 @@ WorkerRun RunWorkers(bool both, rt::BYTE protect, DWORD run_ms) {
   }
   const std::uint64_t cycles = CyclesSoFar();
   if (cycles == 0) {
-    bench::Fail("no cycles counted: racetest/workers.cpp lacks RACETEST_CYCLE_ENDED");
+    bench::Fail("no cycles counted: the workers did not count into their cycle counters");
   }
   return {static_cast<double>(cycles) / seconds, seconds * 1000.0};
 }
@@ -92,6 +91,8 @@ int main(int argc, char** argv) {
     bench::Fail(error.what());
   }
 
+  racetest::thread10_cycles = &thread10_count;
+  racetest::thread20_cycles = &thread20_count;
   InitializeCriticalSection(&racetest::CritSection);
   std::vector<double> alone, alone_protected, contended, contended_protected, race_ms;
   for (int sample = 0; sample < samples; ++sample) {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
            "count is set)"},
       },
       {note, race_note,
-       "Cycles are counted by an increment added to the real worker source in the "
-       "benchmark build only; it is part of every figure here."});
+       "Cycles are counted by the workers' own increment into the counters this driver "
+       "sets (the program sets none); it is part of every figure here."});
   return 0;
 }

@@ -122,4 +122,22 @@ TEST_F(Workers, ADoneFlagSetBeforeTheStartEndsAfterOneWholeCycle) {
   }
 }
 
+// The benchmark's seam: a worker counts each cycle into its own counter, none into the other's.
+TEST_F(Workers, CountEachCycleIntoTheirOwnCounter) {
+  for (const Worker& worker : kWorkers) {
+    SCOPED_TRACE(worker.name);
+    racetest::CycleCounter thread10_count{0}, thread20_count{0};
+    racetest::thread10_cycles = &thread10_count;
+    racetest::thread20_cycles = &thread20_count;
+    DoneFlag = 99;  // one cycle, then the end
+    WorkerThread thread(worker.routine);
+    const bool ended = thread.Ended(kEndTimeoutMs);
+    racetest::thread10_cycles = nullptr;
+    racetest::thread20_cycles = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(thread10_count.load(), worker.code == 10 ? 1u : 0u);
+    EXPECT_EQ(thread20_count.load(), worker.code == 20 ? 1u : 0u);
+  }
+}
+
 }  // namespace
