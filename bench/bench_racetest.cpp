@@ -16,6 +16,7 @@
 #include "globals.h"
 #include "racetest_end_to_end.h"
 #include "uia/error.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
@@ -48,17 +49,17 @@ struct WorkerRun {
 
 WorkerRun RunWorkers(bool both, rt::BYTE protect, DWORD run_ms) {
   ResetGlobals(protect);
-  HANDLE threads[2] = {};
   DWORD id = 0;
   const double start = bench::NowMicros();
-  threads[0] = CreateThread(nullptr, 256, racetest::Thread10, nullptr, 1, &id);
-  if (both) {
-    threads[1] = CreateThread(nullptr, 256, racetest::Thread20, nullptr, 1, &id);
-  }
-  const DWORD count = both ? 2 : 1;
-  if (threads[0] == nullptr || (both && threads[1] == nullptr)) {
+  const win32::UniqueKernelHandle thread10(
+      CreateThread(nullptr, 256, racetest::Thread10, nullptr, 1, &id));
+  win32::UniqueKernelHandle thread20;
+  if (both) thread20.reset(CreateThread(nullptr, 256, racetest::Thread20, nullptr, 1, &id));
+  if (!thread10 || (both && !thread20)) {
     bench::Fail("CreateThread for a worker");
   }
+  const HANDLE threads[2] = {thread10.get(), thread20.get()};
+  const DWORD count = both ? 2 : 1;
   if (run_ms > 0) {
     Sleep(run_ms);
     racetest::DoneFlag = 99;
@@ -67,9 +68,6 @@ WorkerRun RunWorkers(bool both, rt::BYTE protect, DWORD run_ms) {
     bench::Fail("the workers did not end");
   }
   const double seconds = (bench::NowMicros() - start) / 1e6;
-  for (DWORD i = 0; i < count; ++i) {
-    CloseHandle(threads[i]);
-  }
   const std::uint64_t cycles = CyclesSoFar();
   if (cycles == 0) {
     bench::Fail("no cycles counted: the workers did not count into their cycle counters");

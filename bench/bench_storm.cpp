@@ -189,12 +189,12 @@ void MeasureKill(int rounds) {
       waiter.join();
       floor_ms.push_back((bench::NowMicros() - floor_start) / 1000.0);
 
-      HANDLE notification =
-          FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE);
-      if (notification == INVALID_HANDLE_VALUE) bench::Fail("FindFirstChangeNotificationA");
+      win32::UniqueChangeNotification notification(
+          FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE));
+      if (!notification) bench::Fail("FindFirstChangeNotificationA");
       RunWindowThreadFor(5.0);
       const double close_start = bench::NowMicros();
-      FindCloseChangeNotification(notification);
+      notification.reset();
       find_close_ms.push_back((bench::NowMicros() - close_start) / 1000.0);
     }
     writer.Stop();

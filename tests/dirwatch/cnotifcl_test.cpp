@@ -675,11 +675,12 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
   const UINT registered = RegisterWindowMessageA("cnotifcl wait test");
   InstallProbe(registered);
 
-  HANDLE notification = CreateEventA(nullptr, TRUE, c.notification_signalled, nullptr);
-  HANDLE stop = CreateEventA(nullptr, TRUE, c.stop_signalled, nullptr);
+  const win32::UniqueKernelHandle notification(
+      CreateEventA(nullptr, TRUE, c.notification_signalled, nullptr));
+  const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, c.stop_signalled, nullptr));
   WAITSTRUCT_GROUP group{};
-  group.NOTIFHANDLE = notification;
-  group.HEVENT = stop;
+  group.NOTIFHANDLE = notification.get();
+  group.HEVENT = stop.get();
   group.HWND = hwnd_;
   group.WMSG = static_cast<rt::LONG>(registered);
   group.AUTORESET = 1;
@@ -689,18 +690,15 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
   }
 
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, &CNOTIFCLTYPE::WAITPROC, &group, 0, &id);
-  ASSERT_NE(thread, nullptr);
+  const win32::UniqueKernelHandle thread(
+      CreateThread(nullptr, 0, &CNOTIFCLTYPE::WAITPROC, &group, 0, &id));
+  ASSERT_TRUE(thread);
   // An event is not a notification: its re-arm fails, which ends the thread after one send.
-  ASSERT_TRUE(JoinPumping(thread, 5000)) << "the wait thread did not end";
+  ASSERT_TRUE(JoinPumping(thread.get(), 5000)) << "the wait thread did not end";
   DWORD exit_code = 1;
-  GetExitCodeThread(thread, &exit_code);
+  GetExitCodeThread(thread.get(), &exit_code);
   EXPECT_EQ(exit_code, 0u);
   EXPECT_EQ(probe_watched_calls, c.messages);
-
-  CloseHandle(thread);
-  CloseHandle(stop);
-  CloseHandle(notification);
   RemoveProbe();
 }
 

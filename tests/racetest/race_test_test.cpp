@@ -13,6 +13,7 @@
 #include "globals_fixture.h"
 #include "race_test.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(ResultText, NamesTheWorkerInDoneFlag) {
 // What the failing creation functions saw; they cannot capture, so it lives here.
 struct CreationLog {
   std::vector<LPTHREAD_START_ROUTINE> requested;
-  HANDLE started_worker = nullptr;  // a duplicate of the handle of the one that did start
+  win32::UniqueKernelHandle started_worker;  // a duplicate of the handle of the one that started
 };
 CreationLog creation_log;
 
@@ -49,9 +50,10 @@ HANDLE WINAPI CreateFailing(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
     return nullptr;
   }
   HANDLE thread = CreateThread(security, stack, start, parameter, flags, id);
-  if (thread != nullptr) {
-    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &creation_log.started_worker,
-                    SYNCHRONIZE, FALSE, 0);
+  HANDLE duplicate = nullptr;
+  if (thread != nullptr && DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(),
+                                           &duplicate, SYNCHRONIZE, FALSE, 0)) {
+    creation_log.started_worker.reset(duplicate);
   }
   return thread;
 }
@@ -159,10 +161,9 @@ TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
 
       EXPECT_EQ(creation_log.requested.size(), c.requests);
       EXPECT_EQ(racetest::DoneFlag.load(), c.done_flag);
-      if (creation_log.started_worker != nullptr) {
+      if (creation_log.started_worker) {
         // Ended by the time RunRaceTest returned: the lock may be deleted now.
-        EXPECT_EQ(WaitForSingleObject(creation_log.started_worker, 0), WAIT_OBJECT_0);
-        CloseHandle(creation_log.started_worker);
+        EXPECT_EQ(WaitForSingleObject(creation_log.started_worker.get(), 0), WAIT_OBJECT_0);
       }
       EXPECT_TRUE(uia::VisibleTopWindows(GetCurrentProcessId()).empty());
     }

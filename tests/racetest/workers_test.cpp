@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "globals_fixture.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
@@ -30,16 +31,11 @@ class WorkerThread {
  public:
   explicit WorkerThread(LPTHREAD_START_ROUTINE routine)
       : handle_(CreateThread(nullptr, 256, routine, nullptr, 0, nullptr)) {}
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-  ~WorkerThread() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  bool Started() const { return handle_ != nullptr; }
-  bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(handle_, timeout_ms) == 0; }
+  bool Started() const { return static_cast<bool>(handle_); }
+  bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(handle_.get(), timeout_ms) == 0; }
 
  private:
-  HANDLE handle_;
+  win32::UniqueKernelHandle handle_;
 };
 
 class Workers : public RaceGlobals {};

@@ -1,7 +1,10 @@
 #include "dirwatch_fixture.h"
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+
+#include "win32/unique_handle.h"
 
 namespace dirwatch_test {
 
@@ -20,16 +23,9 @@ bool RemoveTree(const std::string& path) {
       GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (unix_file_name == nullptr) {
     // Not under Wine: the Windows calls do it.
-    std::string pattern = path + "\\*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileA((path + "\\" + found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    return RemoveDirectoryA(path.c_str()) || DeleteFileA(path.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
   }
   char* unix_path = unix_file_name(Wide(path).c_str());
   if (unix_path == nullptr) return false;
@@ -43,8 +39,8 @@ bool RemoveTree(const std::string& path) {
     return false;
   }
   // Wine gives no usable handle for a Linux process: watch for the path to go instead.
-  if (info.hProcess != nullptr) CloseHandle(info.hProcess);
-  if (info.hThread != nullptr) CloseHandle(info.hThread);
+  const win32::UniqueKernelHandle process(info.hProcess);
+  const win32::UniqueKernelHandle thread(info.hThread);
   const ULONGLONG deadline = GetTickCount64() + 10000;
   while (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount64() > deadline) return false;
