@@ -1,4 +1,4 @@
-#include "dirwatch_fixture.h"
+#include "test_support/dirwatch_run.h"
 
 #include <chrono>
 #include <filesystem>
@@ -54,18 +54,29 @@ bool ResetWatched() {
   return CreateDirectoryA(kWatched, nullptr) != 0;
 }
 
-void DirwatchRun::SetUp() {
-  ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched;
-  program_.emplace(uia::Process::Launch("dirwatch.exe"));
-  window_ = program_->WaitForWindow({.caption = kTitle});
-}
+std::string InWatched(const std::string& name) { return std::string(kWatched) + "\\" + name; }
 
-void DirwatchRun::TearDown() {
+void DirwatchTest::SetUp() { ASSERT_TRUE(RemoveTree(kWatched)) << "cannot remove " << kWatched; }
+
+void DirwatchTest::TearDown() {
   program_.reset();  // terminates a program the test could not end
   RemoveTree(kWatched);
 }
 
-HWND DirwatchRun::TheOneBox() {
+void DirwatchTest::MakeWatched() { ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched; }
+
+void DirwatchTest::Start() {
+  program_.emplace(uia::Process::Launch("dirwatch.exe"));
+  window_ = program_->WaitForWindow({.caption = kTitle});
+}
+
+void DirwatchRun::SetUp() {
+  DirwatchTest::SetUp();
+  MakeWatched();
+  if (!HasFatalFailure()) Start();
+}
+
+HWND DirwatchTest::TheOneBox() {
   HWND box = nullptr;
   std::size_t boxes = 0;
   for (HWND window : program_->VisibleWindows()) {
@@ -78,14 +89,14 @@ HWND DirwatchRun::TheOneBox() {
   return box;
 }
 
-void DirwatchRun::CloseBox(HWND box) {
+void DirwatchTest::CloseBox(HWND box) {
   EXPECT_EQ(uia::ReadWindow(box).Text(), kChanged);
   uia::PressButton(box, "OK");
   ASSERT_TRUE(uia::WaitForWindowGone(box, std::chrono::seconds(5)))
       << "the box did not close within 5 s";
 }
 
-int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
+int DirwatchTest::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
   int closed = 0;
   const ULONGLONG limit = GetTickCount64() + limit_ms;
   ULONGLONG last_box = GetTickCount64();
@@ -105,7 +116,7 @@ int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
   return closed;
 }
 
-void DirwatchRun::CloseAndExpectExitZero() {
+void DirwatchTest::CloseAndExpectExitZero() {
   ASSERT_EQ(TheOneBox(), nullptr);
   uia::PressButton(window_, "Close");
   EXPECT_EQ(program_->ExitCode(std::chrono::seconds(10)), 0u)

@@ -1,4 +1,4 @@
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 
 #include <windows.h>
 
