@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/drain_events.h"
 #include "bench/report.h"
 #include "cnotifcl.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
+#include "test_support/event_wait.h"
 #include "win32/unique_handle.h"
 
 namespace {
@@ -198,7 +198,7 @@ void MeasureHook(std::size_t hooked, UINT registered) {
     set_event.push_back(NanosPerCall(kServerCalls, [&] {
       for (int i = 0; i < kServerCalls; ++i) SetEvent(g_event);
     }));
-    bench::DrainEvents();
+    test::DrainEvents();
   }
   SetWindowLongPtrA(target, GWLP_WNDPROC, hook);  // as HookedWindows left it
   const std::string windows_text = std::to_string(hooked) + (hooked == 1 ? " window" : " windows");

@@ -1,7 +1,7 @@
 // racetest: from answering No to "Both threads ended" (the real exe, driven as a user does),
 // against creating and joining two threads that do nothing; and cycles per second of the
-// real workers (their own source, built once more with a cycle counter), alone and
-// contended, unprotected and protected, against one worker alone without the lock.
+// real workers (counted through their cycle counters), alone and contended, unprotected and
+// protected, against one worker alone without the lock.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,28 +14,28 @@
 #include "bench/clock.h"
 #include "bench/report.h"
 #include "globals.h"
-#include "racetest_cycle_count.h"
 #include "racetest_end_to_end.h"
 #include "uia/error.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
 
 constexpr DWORD kTimedRunMs = 200;
 
-std::uint64_t CyclesSoFar() {
-  using racetest::bench_hooks::thread10_cycles;
-  using racetest::bench_hooks::thread20_cycles;
-  return thread10_cycles.cycles.load() + thread20_cycles.cycles.load();
-}
+// A cache line each, so that the two workers' counts do not contend with each other.
+alignas(64) racetest::CycleCounter thread10_count{0};
+alignas(64) racetest::CycleCounter thread20_count{0};
+
+std::uint64_t CyclesSoFar() { return thread10_count.load() + thread20_count.load(); }
 
 void ResetGlobals(rt::BYTE protect) {
   racetest::ValueA = 0;
   racetest::ValueB = 0;
   racetest::ValueSum = 0;
   racetest::DoneFlag = 0;
-  racetest::bench_hooks::thread10_cycles.cycles = 0;
-  racetest::bench_hooks::thread20_cycles.cycles = 0;
+  thread10_count = 0;
+  thread20_count = 0;
   racetest::ProtectFlag = protect;  // before any worker exists, as RunRaceTest sets it
 }
 
@@ -49,17 +49,17 @@ struct WorkerRun {
 
 WorkerRun RunWorkers(bool both, rt::BYTE protect, DWORD run_ms) {
   ResetGlobals(protect);
-  HANDLE threads[2] = {};
   DWORD id = 0;
   const double start = bench::NowMicros();
-  threads[0] = CreateThread(nullptr, 256, racetest::Thread10, nullptr, 1, &id);
-  if (both) {
-    threads[1] = CreateThread(nullptr, 256, racetest::Thread20, nullptr, 1, &id);
-  }
-  const DWORD count = both ? 2 : 1;
-  if (threads[0] == nullptr || (both && threads[1] == nullptr)) {
+  const win32::UniqueKernelHandle thread10(
+      CreateThread(nullptr, 256, racetest::Thread10, nullptr, 1, &id));
+  win32::UniqueKernelHandle thread20;
+  if (both) thread20.reset(CreateThread(nullptr, 256, racetest::Thread20, nullptr, 1, &id));
+  if (!thread10 || (both && !thread20)) {
     bench::Fail("CreateThread for a worker");
   }
+  const HANDLE threads[2] = {thread10.get(), thread20.get()};
+  const DWORD count = both ? 2 : 1;
   if (run_ms > 0) {
     Sleep(run_ms);
     racetest::DoneFlag = 99;
@@ -68,12 +68,9 @@ WorkerRun RunWorkers(bool both, rt::BYTE protect, DWORD run_ms) {
     bench::Fail("the workers did not end");
   }
   const double seconds = (bench::NowMicros() - start) / 1e6;
-  for (DWORD i = 0; i < count; ++i) {
-    CloseHandle(threads[i]);
-  }
   const std::uint64_t cycles = CyclesSoFar();
   if (cycles == 0) {
-    bench::Fail("no cycles counted: racetest/workers.cpp lacks RACETEST_CYCLE_ENDED");
+    bench::Fail("no cycles counted: the workers did not count into their cycle counters");
   }
   return {static_cast<double>(cycles) / seconds, seconds * 1000.0};
 }
@@ -92,6 +89,8 @@ int main(int argc, char** argv) {
     bench::Fail(error.what());
   }
 
+  racetest::thread10_cycles = &thread10_count;
+  racetest::thread20_cycles = &thread20_count;
   InitializeCriticalSection(&racetest::CritSection);
   std::vector<double> alone, alone_protected, contended, contended_protected, race_ms;
   for (int sample = 0; sample < samples; ++sample) {
@@ -146,7 +145,7 @@ int main(int argc, char** argv) {
            "count is set)"},
       },
       {note, race_note,
-       "Cycles are counted by an increment added to the real worker source in the "
-       "benchmark build only; it is part of every figure here."});
+       "Cycles are counted by the workers' own increment into the counters this driver "
+       "sets (the program sets none); it is part of every figure here."});
   return 0;
 }

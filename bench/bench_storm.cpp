@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,16 +16,19 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "bench/drain_events.h"
 #include "bench/report.h"
 #include "bench/stats.h"
 #include "cnotifcl.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
+#include "test_support/event_wait.h"
+#include "test_support/sent_messages.h"
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
 constexpr uia::Timeout kShowTimeout{10000};
@@ -138,17 +142,6 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
   DeleteFileA(file.c_str());
 }
 
-// Handles what reaches this thread for about ms: sent messages (the wait thread's) and the
-// runtime events SUBCLASSPROC posts, which are dropped.
-void RunWindowThreadFor(double ms) {
-  const double until = bench::NowMicros() + ms * 1000.0;
-  while (bench::NowMicros() < until) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(0);
-  }
-}
-
 void MeasureKill(int rounds) {
   char temp[MAX_PATH];
   if (GetTempPathA(sizeof temp, temp) == 0) bench::Fail("GetTempPathA");
@@ -174,27 +167,27 @@ void MeasureKill(int rounds) {
                         1) != 0) {
         bench::Fail("INIT failed");
       }
-      RunWindowThreadFor(5.0);  // the wait thread is in its round trips
+      test::ServiceSentMessagesFor(5ms);  // the wait thread is in its round trips
       const double start = bench::NowMicros();
       rt::SetTarget(nullptr, 0);
       notifier.KILL();
       kill_ms.push_back((bench::NowMicros() - start) / 1000.0);
-      bench::DrainEvents();
+      test::DrainEvents();
 
       const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
       std::thread waiter([&] { WaitForSingleObject(stop.get(), INFINITE); });
-      RunWindowThreadFor(5.0);
+      test::ServiceSentMessagesFor(5ms);
       const double floor_start = bench::NowMicros();
       SetEvent(stop.get());
       waiter.join();
       floor_ms.push_back((bench::NowMicros() - floor_start) / 1000.0);
 
-      HANDLE notification =
-          FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE);
-      if (notification == INVALID_HANDLE_VALUE) bench::Fail("FindFirstChangeNotificationA");
-      RunWindowThreadFor(5.0);
+      win32::UniqueChangeNotification notification(
+          FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE));
+      if (!notification) bench::Fail("FindFirstChangeNotificationA");
+      test::ServiceSentMessagesFor(5ms);
       const double close_start = bench::NowMicros();
-      FindCloseChangeNotification(notification);
+      notification.reset();
       find_close_ms.push_back((bench::NowMicros() - close_start) / 1000.0);
     }
     writer.Stop();

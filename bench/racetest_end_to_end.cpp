@@ -7,6 +7,7 @@
 #include "bench/clock.h"
 #include "bench/report.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 
 namespace bench::racetest {
 namespace {
@@ -17,16 +18,16 @@ DWORD WINAPI DoNothing(LPVOID) { return 0; }
 // its workers, and the wait for both.
 double CreateAndJoinTwoThreadsMs() {
   const double start = NowMicros();
-  HANDLE threads[2] = {CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr),
-                       CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr)};
-  if (threads[0] == nullptr || threads[1] == nullptr) {
+  const win32::UniqueKernelHandle thread10(
+      CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr));
+  const win32::UniqueKernelHandle thread20(
+      CreateThread(nullptr, 256, DoNothing, nullptr, 1, nullptr));
+  if (!thread10 || !thread20) {
     Fail("CreateThread");
   }
+  const HANDLE threads[2] = {thread10.get(), thread20.get()};
   WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-  const double elapsed = NowMicros() - start;
-  CloseHandle(threads[0]);
-  CloseHandle(threads[1]);
-  return elapsed / 1000.0;
+  return (NowMicros() - start) / 1000.0;
 }
 
 void RunOnce(EndToEnd& result) {

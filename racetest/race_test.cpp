@@ -44,9 +44,7 @@ const char* ResultText(rt::LONG done_flag) {
   return "DoneFlag Value doesnt make any sense";
 }
 
-void RunRaceTest() { RunRaceTestWith(CreateThread); }
-
-void RunRaceTestWith(CreateThreadFunction create_thread) {
+void RunRaceTest() {
   ThreadHandlesRecord ThreadHandles;
   DWORD ThreadId10 = 0;
   DWORD ThreadId20 = 0;
@@ -56,14 +54,14 @@ void RunRaceTestWith(CreateThreadFunction create_thread) {
       rt::Message(kQuestion, "Thread Test", rt::ICON::Question, rt::BUTTON::Yes + rt::BUTTON::No);
   ProtectFlag.store(answer == rt::BUTTON::Yes ? 1 : 0, std::memory_order_relaxed);
 
-  ThreadHandles.HTHREAD10 = create_thread(nullptr, kWorkerStackSize, Thread10, nullptr,
-                                          kWorkerCreationFlags, &ThreadId10);
+  ThreadHandles.HTHREAD10 =
+      CreateThread(nullptr, kWorkerStackSize, Thread10, nullptr, kWorkerCreationFlags, &ThreadId10);
   if (ThreadHandles.HTHREAD10 == nullptr) {
     ReportCreationFailure("Thread10", GetLastError());
     return;
   }
-  ThreadHandles.HTHREAD20 = create_thread(nullptr, kWorkerStackSize, Thread20, nullptr,
-                                          kWorkerCreationFlags, &ThreadId20);
+  ThreadHandles.HTHREAD20 =
+      CreateThread(nullptr, kWorkerStackSize, Thread20, nullptr, kWorkerCreationFlags, &ThreadId20);
   if (ThreadHandles.HTHREAD20 == nullptr) {
     const DWORD error = GetLastError();
     // Alone, Thread10 never finds a wrong sum; its own code in DoneFlag ends it after its

@@ -9,11 +9,6 @@ namespace racetest {
 
 void RunRaceTest();
 
-// The thread-creation call RunRaceTest makes; tests give one that fails.
-using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
-                                             LPVOID, DWORD, LPDWORD);
-void RunRaceTestWith(CreateThreadFunction create_thread);
-
 // The result box's text for the DoneFlag value read after the wait.
 const char* ResultText(rt::LONG done_flag);
 

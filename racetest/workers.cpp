@@ -4,14 +4,10 @@
 
 #include "globals.h"
 
-// The benchmark build counts cycles here; the program itself has no hook.
-#if defined(RACETEST_BENCH_HOOKS)
-#include "racetest_cycle_count.h"
-#else
-#define RACETEST_CYCLE_ENDED(worker_code) static_cast<void>(0)
-#endif
-
 namespace racetest {
+
+CycleCounter* thread10_cycles = nullptr;
+CycleCounter* thread20_cycles = nullptr;
 
 namespace {
 
@@ -30,7 +26,8 @@ rt::LONG Add32(rt::LONG a, rt::LONG b) {
 }
 
 // One cycle after another, without pause, until DoneFlag is non-zero at a cycle's end.
-void RunCycles(const WorkerConstants& worker) {
+// Each counter is written by its own worker alone: a plain increment, no interlocked one.
+void RunCycles(const WorkerConstants& worker, CycleCounter* cycles) {
   do {
     if (ProtectFlag.load(kRelaxed) != 0) EnterCriticalSection(&CritSection);
     ValueA.store(worker.value_a, kRelaxed);
@@ -44,19 +41,19 @@ void RunCycles(const WorkerConstants& worker) {
       if (DoneFlag.load(kRelaxed) == 0) DoneFlag.store(worker.done_code, kRelaxed);
     }
     if (ProtectFlag.load(kRelaxed) != 0) LeaveCriticalSection(&CritSection);
-    RACETEST_CYCLE_ENDED(worker.done_code);
+    if (cycles != nullptr) cycles->store(cycles->load(kRelaxed) + 1, kRelaxed);
   } while (DoneFlag.load(kRelaxed) == 0);
 }
 
 }  // namespace
 
 DWORD WINAPI Thread10(LPVOID) {
-  RunCycles({10, 20, 30, 10});
+  RunCycles({10, 20, 30, 10}, thread10_cycles);
   return 0;
 }
 
 DWORD WINAPI Thread20(LPVOID) {
-  RunCycles({20, 30, 50, 20});
+  RunCycles({20, 30, 50, 20}, thread20_cycles);
   return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "win32/unique_handle.h"
+
 namespace {
 
 constexpr UINT kChanged = WM_APP + 1;
@@ -60,13 +62,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   if (window == nullptr) {
     return 1;
   }
-  Watch watch{FindFirstChangeNotificationA(directory.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE),
-              CreateEventA(nullptr, TRUE, FALSE, nullptr), window};
-  if (watch.notification == INVALID_HANDLE_VALUE || watch.stop == nullptr) {
+  const win32::UniqueChangeNotification notification(
+      FindFirstChangeNotificationA(directory.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE));
+  const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!notification || !stop) {
     return 1;
   }
-  HANDLE thread = CreateThread(nullptr, 0, WaitForChanges, &watch, 0, nullptr);
-  if (thread == nullptr) {
+  Watch watch{notification.get(), stop.get(), window};
+  // Declared last, so closed first: the thread, then the stop event, then the notification.
+  const win32::UniqueKernelHandle thread(
+      CreateThread(nullptr, 0, WaitForChanges, &watch, 0, nullptr));
+  if (!thread) {
     return 1;
   }
   ShowWindow(window, SW_SHOWNORMAL);
@@ -77,10 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     DispatchMessageA(&message);
   }
 
-  SetEvent(watch.stop);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  CloseHandle(watch.stop);
-  FindCloseChangeNotification(watch.notification);
+  SetEvent(stop.get());
+  WaitForSingleObject(thread.get(), INFINITE);
   return 0;
 }

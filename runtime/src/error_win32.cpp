@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "failure.h"
 #include "rt/error.h"
-#include "win32.h"
 
 namespace rt {
 

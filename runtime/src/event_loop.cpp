@@ -4,10 +4,10 @@
 
 #include <mutex>
 
+#include "failure.h"
 #include "rt/events.h"
 #include "rt/window.h"
 #include "runtime_thread.h"
-#include "win32.h"
 #include "window_impl.h"
 
 namespace rt {

@@ -9,10 +9,10 @@
 
 #include "box_layout.h"
 #include "dialog_template.h"
+#include "failure.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "runtime_thread.h"
-#include "win32.h"
 
 namespace rt {
 
@@ -150,6 +150,19 @@ std::wstring FittedCaption(HWND hwnd, const std::wstring& caption, int room) {
   return box::FitLine(caption, std::max(room, 1), FontMeasure(dc.get()));
 }
 
+// Text in the ANSI code page as UTF-16, for the dialog template.
+std::wstring Widen(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) detail::FailWith("Widen: text too long.");
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) FailCall("MultiByteToWideChar");
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length) != length)
+    FailCall("MultiByteToWideChar");
+  return wide;
+}
+
 // The lead bytes of the ANSI code page, the one Widen converts the text from: "|" is found
 // by character in that same code page.
 box::LeadBytes AnsiLeadBytes() {
@@ -161,7 +174,7 @@ box::LeadBytes AnsiLeadBytes() {
 // Text widened for the dialog, ending in an ellipsis when it was cut. Where a character
 // may take more than one byte, the cut may have split the last one: it goes too.
 std::wstring Widened(const std::string& text, bool cut) {
-  std::wstring wide = detail::Widen(text);
+  std::wstring wide = Widen(text);
   if (!cut) return wide;
   CPINFO code_page{};
   if (!GetCPInfo(CP_ACP, &code_page)) FailCall("GetCPInfo");
@@ -183,7 +196,7 @@ detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const std::ws
   const WORD point_size = static_cast<WORD>(std::min(points, 0x7FFF));
   const WORD weight = static_cast<WORD>(std::clamp<LONG>(font.lfWeight, 0, 1000));
   detail::DialogTemplate dialog(kBoxStyle, 0, caption, point_size, weight, font.lfItalic,
-                                font.lfCharSet, detail::Widen(font.lfFaceName));
+                                font.lfCharSet, Widen(font.lfFaceName));
   if (layout.icon_id != 0) {
     dialog.AddControl(detail::DialogTemplate::kStatic, SS_ICON, box::kIdIcon, L"");
   }
@@ -193,7 +206,7 @@ detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const std::ws
     DWORD style = WS_TABSTOP | (i == layout.default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     if (i == 0) style |= WS_GROUP;
     dialog.AddControl(detail::DialogTemplate::kButton, style, layout.buttons[i].id,
-                      detail::Widen(layout.buttons[i].label));
+                      Widen(layout.buttons[i].label));
   }
   return dialog;
 }

@@ -1,10 +1,10 @@
 // Window properties, read and set on the target window that SetTarget selects.
 #include <windows.h>
 
+#include "failure.h"
 #include "rt/threads.h"
 #include "rt/window.h"
 #include "runtime_thread.h"
-#include "win32.h"
 #include "window_impl.h"
 
 namespace rt {

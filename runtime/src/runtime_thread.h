@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "event_queue.h"
+#include "failure.h"
 #include "rt/types.h"
-#include "win32.h"
 
 namespace rt {
 class Window;

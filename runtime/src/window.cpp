@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "failure.h"
 #include "rt/events.h"
 #include "rt/window.h"
 #include "runtime_thread.h"
-#include "win32.h"
 #include "window_definition.h"
 #include "window_impl.h"
 

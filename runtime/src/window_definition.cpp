@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "win32.h"
+#include "failure.h"
 
 namespace rt::detail {
 

@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "cnotifcl.h"
-#include "event_wait.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
+#include "test_support/event_wait.h"
+#include "test_support/import_patch.h"
+#include "test_support/sent_messages.h"
 #include "uia/files.h"
 #include "uia/process_stats.h"
 #include "win32/error_text.h"
@@ -65,20 +67,6 @@ void ExpectHoldsNothing(const CNOTIFCLTYPE& notifier) {
   EXPECT_EQ(notifier.WAITSTRUCT.NOTIFHANDLE, nullptr);
   EXPECT_EQ(notifier.WAITSTRUCT.HEVENT, nullptr);
   EXPECT_EQ(notifier.THREADHANDLE, nullptr);
-}
-
-// Waits for a thread while handling messages it sends to this thread.
-bool JoinPumping(HANDLE thread, DWORD timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE,
-                                                  static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-    if (woken == WAIT_OBJECT_0) return true;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
 }
 
 class NotifierTest : public ::testing::Test {
@@ -486,60 +474,6 @@ TEST_F(NotifierTest, ANameTheSystemWillNotRegisterFailsBeforeHooking) {
   RemoveProbe();
 }
 
-// Points this exe's import of a kernel32 function elsewhere while it lives: the notifier is
-// linked into this exe, so its calls of that function reach the replacement.
-class ImportPatch {
- public:
-  ImportPatch(const char* name, const void* replacement) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         module->Name != 0 && slot_ == nullptr; ++module) {
-      if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), "kernel32.dll") != 0)
-        continue;
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        const auto* by_name =
-            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0) {
-          slot_ = &slots->u1.Function;
-          break;
-        }
-      }
-    }
-    if (slot_ == nullptr) return;
-    original_ = *slot_;
-    Write(reinterpret_cast<decltype(original_)>(replacement));
-  }
-  ~ImportPatch() {
-    if (slot_ != nullptr) Write(original_);
-  }
-  ImportPatch(const ImportPatch&) = delete;
-  ImportPatch& operator=(const ImportPatch&) = delete;
-
-  bool found() const { return slot_ != nullptr; }
-  template <typename Function>
-  Function original() const {
-    return reinterpret_cast<Function>(original_);
-  }
-
- private:
-  void Write(decltype(IMAGE_THUNK_DATA::u1.Function) value) {
-    DWORD protection = 0;
-    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
-    *slot_ = value;
-    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
-  }
-
-  decltype(IMAGE_THUNK_DATA::u1.Function)* slot_ = nullptr;
-  decltype(IMAGE_THUNK_DATA::u1.Function) original_ = 0;
-};
-
 using FindCloseFunction = BOOL(WINAPI*)(HANDLE);
 FindCloseFunction real_find_close = nullptr;
 std::atomic<int> invalid_closes{0};
@@ -550,8 +484,8 @@ BOOL WINAPI CountingFindClose(HANDLE notification) {
 }
 
 TEST_F(NotifierTest, KillNeverClosesAFailedOpen) {
-  ImportPatch patch("FindCloseChangeNotification",
-                    reinterpret_cast<const void*>(&CountingFindClose));
+  test::ImportPatch patch("FindCloseChangeNotification",
+                          reinterpret_cast<const void*>(&CountingFindClose));
   ASSERT_TRUE(patch.found());
   real_find_close = patch.original<FindCloseFunction>();
   invalid_closes = 0;
@@ -637,12 +571,7 @@ TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
     ASSERT_EQ(Init(dir_.path(), 1), 0);
     unhook_watched_message = static_cast<UINT>(notifier_.WAITSTRUCT.WMSG);
     test::RunLoopFor(20ms);  // the wait thread goes round trip after round trip
-    const ULONGLONG deadline = GetTickCount64() + 2000;
-    while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
-           GetTickCount64() < deadline) {
-      Sleep(0);
-    }
-    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) ++pending_at_kill;
+    if (test::AwaitSentMessage(2s)) ++pending_at_kill;
     sent_after_unhook = 0;
     notifier_.KILL();
     most_after_stop = std::max(most_after_stop, sent_after_unhook.load());
@@ -675,11 +604,12 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
   const UINT registered = RegisterWindowMessageA("cnotifcl wait test");
   InstallProbe(registered);
 
-  HANDLE notification = CreateEventA(nullptr, TRUE, c.notification_signalled, nullptr);
-  HANDLE stop = CreateEventA(nullptr, TRUE, c.stop_signalled, nullptr);
+  const win32::UniqueKernelHandle notification(
+      CreateEventA(nullptr, TRUE, c.notification_signalled, nullptr));
+  const win32::UniqueKernelHandle stop(CreateEventA(nullptr, TRUE, c.stop_signalled, nullptr));
   WAITSTRUCT_GROUP group{};
-  group.NOTIFHANDLE = notification;
-  group.HEVENT = stop;
+  group.NOTIFHANDLE = notification.get();
+  group.HEVENT = stop.get();
   group.HWND = hwnd_;
   group.WMSG = static_cast<rt::LONG>(registered);
   group.AUTORESET = 1;
@@ -689,18 +619,15 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
   }
 
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, &CNOTIFCLTYPE::WAITPROC, &group, 0, &id);
-  ASSERT_NE(thread, nullptr);
+  const win32::UniqueKernelHandle thread(
+      CreateThread(nullptr, 0, &CNOTIFCLTYPE::WAITPROC, &group, 0, &id));
+  ASSERT_TRUE(thread);
   // An event is not a notification: its re-arm fails, which ends the thread after one send.
-  ASSERT_TRUE(JoinPumping(thread, 5000)) << "the wait thread did not end";
+  ASSERT_TRUE(test::JoinServicingSentMessages(thread.get(), 5s)) << "the wait thread did not end";
   DWORD exit_code = 1;
-  GetExitCodeThread(thread, &exit_code);
+  GetExitCodeThread(thread.get(), &exit_code);
   EXPECT_EQ(exit_code, 0u);
   EXPECT_EQ(probe_watched_calls, c.messages);
-
-  CloseHandle(thread);
-  CloseHandle(stop);
-  CloseHandle(notification);
   RemoveProbe();
 }
 
@@ -720,12 +647,7 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
     ASSERT_EQ(Init(dir_.path(), 1), 0);
     uia::AppendTo(dir_.File("watched.txt"));
     // Take no messages until the wait thread's message is pending on this thread.
-    const ULONGLONG deadline = GetTickCount64() + 2000;
-    while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
-           GetTickCount64() < deadline) {
-      Sleep(1);
-    }
-    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) ++blocked;
+    if (test::AwaitSentMessage(2s)) ++blocked;
     notifier_.KILL();
     ExpectHoldsNothing(notifier_);
   }

@@ -5,65 +5,39 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_support/dirwatch_run.h"
 #include "uia/uia.h"
-#include "win32/error_text.h"
 #include "win32/unique_handle.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
+using dirwatch_test::InWatched;
+using dirwatch_test::kWatched;
 
-constexpr const char* kWatched = "c:\\mydownloads";
 constexpr auto kNoBoxWait = 1500ms;  // how long "no box" is watched for
 
-void RemoveWatched() {
-  std::error_code ignored;
-  std::filesystem::remove_all(kWatched, ignored);
-}
-
-std::string InWatched(const std::string& name) { return std::string(kWatched) + "\\" + name; }
-
-// c:\mydownloads as the test wants it; removed again afterwards.
-class DirwatchExe : public ::testing::Test {
+// c:\mydownloads as each test sets it up.
+class DirwatchExe : public dirwatch_test::DirwatchTest {
  protected:
-  void SetUp() override { RemoveWatched(); }
-  void TearDown() override { RemoveWatched(); }
-
-  static void MakeWatchedDirectory() {
-    ASSERT_TRUE(CreateDirectoryA(kWatched, nullptr)) << win32::ErrorText(GetLastError());
-  }
-
-  // Starts dirwatch on an existing c:\mydownloads and waits for its window.
-  struct Started {
-    uia::Process process;
-    HWND window;
-  };
-  static Started Start() {
-    uia::Process process = uia::Process::Launch("dirwatch.exe");
-    const HWND window = process.WaitForWindow({.caption = "File Change Window"});
-    return {std::move(process), window};
-  }
-
-  // The next box: a window of the process other than those in seen, and the only one besides
-  // the main window.
-  static uia::WindowView NextBox(const uia::Process& process, HWND window,
-                                 uia::Timeout timeout = uia::kDefaultTimeout) {
-    const HWND box = process.WaitForWindow({.except = {window}}, timeout);
-    const std::vector<HWND> visible = process.VisibleWindows();
+  // The next box: a window of the program other than its main window, and the only one
+  // besides it.
+  uia::WindowView NextBox(uia::Timeout timeout = uia::kDefaultTimeout) {
+    const HWND box = program_->WaitForWindow({.except = {window_}}, timeout);
+    const std::vector<HWND> visible = program_->VisibleWindows();
     EXPECT_EQ(visible.size(), 2u) << "more than one box at once:" << uia::DescribeWindows(visible);
     return uia::ReadWindow(box);
   }
 
   // True when no box shows up within kNoBoxWait.
-  static bool NoBoxFor(const uia::Process& process, HWND window) {
+  bool NoBox() {
     try {
-      const HWND box = process.WaitForWindow({.except = {window}}, kNoBoxWait);
+      const HWND box = program_->WaitForWindow({.except = {window_}}, kNoBoxWait);
       ADD_FAILURE() << "unexpected box: " << uia::ReadWindow(box).Describe();
       return false;
     } catch (const uia::Error&) {
@@ -76,11 +50,6 @@ class DirwatchExe : public ::testing::Test {
     EXPECT_EQ(box.caption, "");
     EXPECT_FALSE(box.has_icon);
     EXPECT_EQ(box.ButtonLabels(), Strings{"OK"});
-  }
-
-  static void CloseBox(const uia::WindowView& box) {
-    uia::PressButton(box.hwnd, "OK");
-    EXPECT_TRUE(uia::WaitForWindowGone(box.hwnd)) << "the box stays";
   }
 };
 
@@ -98,25 +67,23 @@ TEST_F(DirwatchExe, AMissingDirectoryIsToldAndNoWindowOpens) {
 TEST_F(DirwatchExe, APathThatCannotBeWatchedFailsAndTheWindowClosesByItself) {
   // A file passes the existence test, but the system does not watch a file for changes.
   uia::AppendTo(kWatched);
-  uia::Process process = uia::Process::Launch("dirwatch.exe");
-  const HWND window = process.WaitForWindow({.caption = "File Change Window"});
-  const uia::WindowView box = NextBox(process, window);
+  Start();
+  const uia::WindowView box = NextBox();
   ExpectPlainBox(box, "init failed");
   uia::PressButton(box.hwnd, "OK");
-  EXPECT_TRUE(uia::WaitForWindowGone(window)) << "the window stays";
-  EXPECT_EQ(process.ExitCode(), 0u);
+  EXPECT_TRUE(uia::WaitForWindowGone(window_)) << "the window stays";
+  EXPECT_EQ(program_->ExitCode(), 0u);
 }
 
 TEST_F(DirwatchExe, TheWindowHasItsTitleAndOneButton) {
-  MakeWatchedDirectory();
-  Started dirwatch = Start();
-  const uia::WindowView view = uia::ReadWindow(dirwatch.window);
+  MakeWatched();
+  Start();
+  const uia::WindowView view = uia::ReadWindow(window_);
   EXPECT_EQ(view.caption, "File Change Window");
   EXPECT_EQ(view.ButtonLabels(), Strings{"Close"});
   EXPECT_EQ(view.controls.size(), 1u) << view.Describe();
-  EXPECT_EQ(dirwatch.process.VisibleWindows(), std::vector<HWND>{dirwatch.window});
-  uia::PressButton(dirwatch.window, "Close");
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  EXPECT_EQ(program_->VisibleWindows(), std::vector<HWND>{window_});
+  CloseAndExpectExitZero();
 }
 
 enum class Ending { CloseButton, WindowSystemClose, SessionEnd };
@@ -124,21 +91,21 @@ enum class Ending { CloseButton, WindowSystemClose, SessionEnd };
 class DirwatchEnding : public DirwatchExe, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(DirwatchEnding, EndsWithExitCodeZero) {
-  MakeWatchedDirectory();
-  Started dirwatch = Start();
+  MakeWatched();
+  Start();
   switch (GetParam()) {
     case Ending::CloseButton:
-      uia::PressButton(dirwatch.window, "Close");
+      uia::PressButton(window_, "Close");
       break;
     case Ending::WindowSystemClose:
-      uia::PostClose(dirwatch.window);
+      uia::PostClose(window_);
       break;
     case Ending::SessionEnd:
-      EXPECT_TRUE(uia::SendQueryEndSession(dirwatch.window).has_value());
-      EXPECT_TRUE(uia::SendEndSession(dirwatch.window, true));
+      EXPECT_TRUE(uia::SendQueryEndSession(window_).has_value());
+      EXPECT_TRUE(uia::SendEndSession(window_, true));
       break;
   }
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  EXPECT_EQ(program_->ExitCode(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DirwatchEnding,
@@ -157,25 +124,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, DirwatchEnding,
                          });
 
 TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
-  MakeWatchedDirectory();
-  Started dirwatch = Start();
+  MakeWatched();
+  Start();
   for (int change = 0; change < 3; ++change) {
     SCOPED_TRACE(testing::Message() << "change " << change);
     uia::AppendTo(InWatched("watched.txt"));
-    const uia::WindowView box = NextBox(dirwatch.process, dirwatch.window);
+    const uia::WindowView box = NextBox();
     ExpectPlainBox(box, "FileChanged");
-    CloseBox(box);
+    CloseBox(box.hwnd);
   }
-  EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window));
-  uia::PressButton(dirwatch.window, "Close");
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  EXPECT_TRUE(NoBox());
+  CloseAndExpectExitZero();
 }
 
 TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
-  MakeWatchedDirectory();
-  Started dirwatch = Start();
+  MakeWatched();
+  Start();
   uia::AppendTo(InWatched("watched.txt"));
-  const uia::WindowView first = NextBox(dirwatch.process, dirwatch.window);
+  const uia::WindowView first = NextBox();
   ExpectPlainBox(first, "FileChanged");
 
   // Two more changes, each its own report, while the first box stays open.
@@ -184,19 +150,18 @@ TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
     uia::AppendTo(InWatched("watched.txt"));
   }
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(dirwatch.process.VisibleWindows().size(), 2u)
-      << uia::DescribeWindows(dirwatch.process.VisibleWindows());
+  EXPECT_EQ(program_->VisibleWindows().size(), 2u)
+      << uia::DescribeWindows(program_->VisibleWindows());
 
-  CloseBox(first);
+  CloseBox(first.hwnd);
   for (int queued = 0; queued < 2; ++queued) {
     SCOPED_TRACE(testing::Message() << "queued box " << queued);
-    const uia::WindowView box = NextBox(dirwatch.process, dirwatch.window);
+    const uia::WindowView box = NextBox();
     ExpectPlainBox(box, "FileChanged");
-    CloseBox(box);
+    CloseBox(box.hwnd);
   }
-  EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window));
-  uia::PressButton(dirwatch.window, "Close");
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  EXPECT_TRUE(NoBox());
+  CloseAndExpectExitZero();
 }
 
 // A storm of changes while a box is open, then the window is closed or the session ends:
@@ -205,10 +170,10 @@ class DirwatchStormEnding : public DirwatchExe, public ::testing::WithParamInter
 
 TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
   constexpr int kMostBoxes = 1 + 10;  // the open one and the changes that may wait
-  MakeWatchedDirectory();
-  Started dirwatch = Start();
+  MakeWatched();
+  Start();
   uia::AppendTo(InWatched("storm.txt"));
-  ExpectPlainBox(NextBox(dirwatch.process, dirwatch.window), "FileChanged");
+  ExpectPlainBox(NextBox(), "FileChanged");
 
   win32::UniqueFile file = uia::OpenForAppend(InWatched("storm.txt"));
   ASSERT_TRUE(file);
@@ -219,19 +184,19 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
   }
   std::this_thread::sleep_for(300ms);  // the last reports reach the window
   if (GetParam() == Ending::SessionEnd) {
-    EXPECT_TRUE(uia::SendQueryEndSession(dirwatch.window).has_value());
-    EXPECT_TRUE(uia::SendEndSession(dirwatch.window, true));
+    EXPECT_TRUE(uia::SendQueryEndSession(window_).has_value());
+    EXPECT_TRUE(uia::SendEndSession(window_, true));
   } else {
-    uia::PostClose(dirwatch.window);
+    uia::PostClose(window_);
   }
 
   // Close boxes as they come; a few more than allowed is enough to tell a storm that did
   // not fold.
   int boxes = 0;
-  while (dirwatch.process.Running() && boxes <= kMostBoxes + 5) {
+  while (program_->Running() && boxes <= kMostBoxes + 5) {
     HWND box = nullptr;
     try {
-      box = dirwatch.process.WaitForWindow({.except = {dirwatch.window}}, 2000ms);
+      box = program_->WaitForWindow({.except = {window_}}, 2000ms);
     } catch (const uia::Error&) {
       break;
     }
@@ -243,7 +208,7 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
   EXPECT_GT(appends, 1000);
   EXPECT_LE(boxes, kMostBoxes) << "boxes after " << appends << " appends";
   EXPECT_GE(boxes, 2) << "the changes of the storm gave no box after the open one";
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  EXPECT_EQ(program_->ExitCode(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DirwatchStormEnding,
@@ -255,27 +220,26 @@ INSTANTIATE_TEST_SUITE_P(Ways, DirwatchStormEnding,
                          });
 
 TEST_F(DirwatchExe, SubdirectoryChangesAndRenamesGiveNoBox) {
-  MakeWatchedDirectory();
+  MakeWatched();
   ASSERT_TRUE(CreateDirectoryA(InWatched("sub").c_str(), nullptr));
   uia::AppendTo(InWatched("before.txt"));
-  Started dirwatch = Start();
+  Start();
 
   uia::AppendTo(InWatched("sub\\inner.txt"));
-  EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window)) << "a change in a subdirectory";
+  EXPECT_TRUE(NoBox()) << "a change in a subdirectory";
   ASSERT_TRUE(MoveFileA(InWatched("before.txt").c_str(), InWatched("after.txt").c_str()));
-  EXPECT_TRUE(NoBoxFor(dirwatch.process, dirwatch.window)) << "a rename";
+  EXPECT_TRUE(NoBox()) << "a rename";
 
   // Still watching: a change of size on its own level is shown.
   uia::AppendTo(InWatched("after.txt"));
-  CloseBox(NextBox(dirwatch.process, dirwatch.window));
-  uia::PressButton(dirwatch.window, "Close");
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  CloseBox(NextBox().hwnd);
+  CloseAndExpectExitZero();
 }
 
 TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
-  MakeWatchedDirectory();
+  MakeWatched();
   ASSERT_TRUE(CreateDirectoryA(InWatched("sub").c_str(), nullptr));
-  Started dirwatch = Start();
+  Start();
 
   // A mixed run of changes: reported ones, unreported ones, and bursts while a box is open.
   const std::vector<std::string> files = {InWatched("a.txt"), InWatched("sub\\b.txt"),
@@ -284,38 +248,37 @@ TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
   for (int round = 0; round < 3; ++round) {
     for (const std::string& file : files) {
       uia::AppendTo(file);
-      EXPECT_TRUE(uia::Answers(dirwatch.window)) << "round " << round << ", " << file;
-      EXPECT_LE(dirwatch.process.VisibleWindows().size(), 2u)
-          << uia::DescribeWindows(dirwatch.process.VisibleWindows());
+      EXPECT_TRUE(uia::Answers(window_)) << "round " << round << ", " << file;
+      EXPECT_LE(program_->VisibleWindows().size(), 2u)
+          << uia::DescribeWindows(program_->VisibleWindows());
     }
     // Close the boxes as they come until none follows.
     for (;;) {
       HWND box = nullptr;
       try {
-        box = dirwatch.process.WaitForWindow({.except = {dirwatch.window}}, 1000ms);
+        box = program_->WaitForWindow({.except = {window_}}, 1000ms);
       } catch (const uia::Error&) {
         break;
       }
-      EXPECT_EQ(dirwatch.process.VisibleWindows().size(), 2u);
+      EXPECT_EQ(program_->VisibleWindows().size(), 2u);
       EXPECT_EQ(uia::ReadWindow(box).Text(), "FileChanged");
       uia::PressButton(box, "OK");
       EXPECT_TRUE(uia::WaitForWindowGone(box));
-      EXPECT_TRUE(uia::Answers(dirwatch.window));
+      EXPECT_TRUE(uia::Answers(window_));
       ++reported;
     }
   }
   EXPECT_GE(reported, 3);
 
   // Nothing changes now: the program waits and takes (almost) no processor time.
-  const std::uint64_t cpu_before = uia::CpuTime(dirwatch.process.handle());
+  const std::uint64_t cpu_before = uia::CpuTime(program_->handle());
   const ULONGLONG wall_before = GetTickCount64();
   std::this_thread::sleep_for(2s);
-  const std::uint64_t cpu_used = uia::CpuTime(dirwatch.process.handle()) - cpu_before;
+  const std::uint64_t cpu_used = uia::CpuTime(program_->handle()) - cpu_before;
   const ULONGLONG wall_100ns = (GetTickCount64() - wall_before) * 10000;
   EXPECT_LT(cpu_used * 10, wall_100ns) << "busy while idle: " << cpu_used / 10000 << " ms CPU";
 
-  uia::PressButton(dirwatch.window, "Close");
-  EXPECT_EQ(dirwatch.process.ExitCode(), 0u);
+  CloseAndExpectExitZero();
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "globals.h"
 #include "globals_fixture.h"
 #include "race_test.h"
+#include "test_support/import_patch.h"
 #include "uia/uia.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
@@ -31,41 +33,38 @@ TEST(ResultText, NamesTheWorkerInDoneFlag) {
     EXPECT_STREQ(racetest::ResultText(c.done_flag), c.text) << c.done_flag;
 }
 
-// What the failing creation functions saw; they cannot capture, so it lives here.
+// What the failing creation function saw; it cannot capture, so it lives here.
 struct CreationLog {
   std::vector<LPTHREAD_START_ROUTINE> requested;
-  HANDLE started_worker = nullptr;  // a duplicate of the handle of the one that did start
+  win32::UniqueKernelHandle started_worker;  // a duplicate of the handle of the one that started
 };
 CreationLog creation_log;
 
 constexpr DWORD kCreationError = ERROR_NOT_ENOUGH_MEMORY;
 
+using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
+                                             LPVOID, DWORD, LPDWORD);
+CreateThreadFunction real_create_thread = nullptr;
+LPTHREAD_START_ROUTINE failing_worker = nullptr;
+
+// Stands in for this exe's CreateThread: fails for failing_worker, creates any other thread.
 HANDLE WINAPI CreateFailing(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
-                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD id,
-                            LPTHREAD_START_ROUTINE failing) {
+                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                            LPDWORD id) {
+  const bool worker = start == racetest::Thread10 || start == racetest::Thread20;
+  if (!worker) return real_create_thread(security, stack, start, parameter, flags, id);
   creation_log.requested.push_back(start);
-  if (start == failing) {
+  if (start == failing_worker) {
     SetLastError(kCreationError);
     return nullptr;
   }
-  HANDLE thread = CreateThread(security, stack, start, parameter, flags, id);
-  if (thread != nullptr) {
-    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &creation_log.started_worker,
-                    SYNCHRONIZE, FALSE, 0);
+  HANDLE thread = real_create_thread(security, stack, start, parameter, flags, id);
+  HANDLE duplicate = nullptr;
+  if (thread != nullptr && DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(),
+                                           &duplicate, SYNCHRONIZE, FALSE, 0)) {
+    creation_log.started_worker.reset(duplicate);
   }
   return thread;
-}
-
-HANDLE WINAPI FailThread10(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
-                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                           LPDWORD id) {
-  return CreateFailing(security, stack, start, parameter, flags, id, racetest::Thread10);
-}
-
-HANDLE WINAPI FailThread20(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
-                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                           LPDWORD id) {
-  return CreateFailing(security, stack, start, parameter, flags, id, racetest::Thread20);
 }
 
 // Answers the opening question, then records and closes each further box until RunRaceTest
@@ -127,15 +126,15 @@ class BoxDriver {
 TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
   const struct {
     const char* answer;
-    racetest::CreateThreadFunction create;
+    LPTHREAD_START_ROUTINE failing;
     const char* report;
     std::size_t requests;
     rt::LONG done_flag;
   } cases[] = {
-      {"No", FailThread20, "Thread20 could not be created", 2, 10},
+      {"No", racetest::Thread20, "Thread20 could not be created", 2, 10},
       // Protected: the started worker holds CritSection every cycle.
-      {"Yes", FailThread20, "Thread20 could not be created", 2, 10},
-      {"No", FailThread10, "Thread10 could not be created", 1, 0},
+      {"Yes", racetest::Thread20, "Thread20 could not be created", 2, 10},
+      {"No", racetest::Thread10, "Thread10 could not be created", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "answer " << c.answer << ", " << c.report);
@@ -143,7 +142,13 @@ TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
     {
       FreshGlobals fresh;
       BoxDriver driver(c.answer);
-      racetest::RunRaceTestWith(c.create);
+      {
+        test::ImportPatch patch("CreateThread", reinterpret_cast<const void*>(&CreateFailing));
+        ASSERT_TRUE(patch.found());
+        real_create_thread = patch.original<CreateThreadFunction>();
+        failing_worker = c.failing;
+        racetest::RunRaceTest();
+      }
       driver.Finish();
       ASSERT_EQ(driver.error, "");
 
@@ -159,10 +164,9 @@ TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
 
       EXPECT_EQ(creation_log.requested.size(), c.requests);
       EXPECT_EQ(racetest::DoneFlag.load(), c.done_flag);
-      if (creation_log.started_worker != nullptr) {
+      if (creation_log.started_worker) {
         // Ended by the time RunRaceTest returned: the lock may be deleted now.
-        EXPECT_EQ(WaitForSingleObject(creation_log.started_worker, 0), WAIT_OBJECT_0);
-        CloseHandle(creation_log.started_worker);
+        EXPECT_EQ(WaitForSingleObject(creation_log.started_worker.get(), 0), WAIT_OBJECT_0);
       }
       EXPECT_TRUE(uia::VisibleTopWindows(GetCurrentProcessId()).empty());
     }

@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "globals_fixture.h"
+#include "win32/unique_handle.h"
 #include "workers.h"
 
 namespace {
@@ -30,16 +31,11 @@ class WorkerThread {
  public:
   explicit WorkerThread(LPTHREAD_START_ROUTINE routine)
       : handle_(CreateThread(nullptr, 256, routine, nullptr, 0, nullptr)) {}
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-  ~WorkerThread() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  bool Started() const { return handle_ != nullptr; }
-  bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(handle_, timeout_ms) == 0; }
+  bool Started() const { return static_cast<bool>(handle_); }
+  bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(handle_.get(), timeout_ms) == 0; }
 
  private:
-  HANDLE handle_;
+  win32::UniqueKernelHandle handle_;
 };
 
 class Workers : public RaceGlobals {};
@@ -119,6 +115,24 @@ TEST_F(Workers, ADoneFlagSetBeforeTheStartEndsAfterOneWholeCycle) {
     // The worker left CritSection before it ended.
     ASSERT_TRUE(TryEnterCriticalSection(&racetest::CritSection));
     LeaveCriticalSection(&racetest::CritSection);
+  }
+}
+
+// The benchmark's seam: a worker counts each cycle into its own counter, none into the other's.
+TEST_F(Workers, CountEachCycleIntoTheirOwnCounter) {
+  for (const Worker& worker : kWorkers) {
+    SCOPED_TRACE(worker.name);
+    racetest::CycleCounter thread10_count{0}, thread20_count{0};
+    racetest::thread10_cycles = &thread10_count;
+    racetest::thread20_cycles = &thread20_count;
+    DoneFlag = 99;  // one cycle, then the end
+    WorkerThread thread(worker.routine);
+    const bool ended = thread.Ended(kEndTimeoutMs);
+    racetest::thread10_cycles = nullptr;
+    racetest::thread20_cycles = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(thread10_count.load(), worker.code == 10 ? 1u : 0u);
+    EXPECT_EQ(thread20_count.load(), worker.code == 20 ? 1u : 0u);
   }
 }
 

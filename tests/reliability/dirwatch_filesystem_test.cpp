@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dirwatch_fixture.h"
+#include "test_support/dirwatch_run.h"
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
 

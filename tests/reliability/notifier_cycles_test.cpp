@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -13,10 +14,14 @@
 #include "cnotifcl.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
+#include "test_support/sent_messages.h"
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+using test::ServiceSentMessages;
 
 constexpr rt::LONG kFileChangedEvent = dirwatch::FileChangedEvent;
 constexpr rt::LONG kSizeFilter = FILE_NOTIFY_CHANGE_SIZE;
@@ -80,12 +85,6 @@ class NotifierCycles : public testing::Test {
   rt::BYTE Init() {
     return notifier_.INIT(rt::ThreadNumber(), kFileChangedEvent, dir_.path().c_str(), kSizeFilter,
                           0, 1);
-  }
-
-  // Handles sent messages waiting for this thread, as a dispatching thread would.
-  static void ServiceSentMessages() {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 
   // Counts can lag a moment behind a thread's end; wait for them, bounded.
@@ -193,8 +192,7 @@ TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
   int writer_ran_through = 0;
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_EQ(Init(), 0) << "round " << round;
-    const ULONGLONG until = GetTickCount64() + 5;
-    while (GetTickCount64() < until) ServiceSentMessages();  // round trips under way
+    test::ServiceSentMessagesFor(5ms);  // round trips under way
     const long before = appends.load();
     watchdog.Arm("KILL under a writer", round);
     notifier_.KILL();
@@ -239,11 +237,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
         break;
       case 1:  // KILL while the send is pending on this thread
       case 3: {
-        const ULONGLONG deadline = GetTickCount64() + 2000;
-        while ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
-               GetTickCount64() < deadline) {
-          Sleep(0);
-        }
+        test::AwaitSentMessage(2s);
         if (round % 4 == 3) {  // handle that one, then change again
           ServiceSentMessages();
           ASSERT_TRUE(uia::Append(file.get()));
@@ -254,7 +248,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
         Sleep(1);
         break;
     }
-    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) ++pending_at_kill;
+    if (test::SentMessagePending()) ++pending_at_kill;
 
     watchdog.Arm("KILL", round);
     notifier_.KILL();

@@ -11,6 +11,7 @@
 #include "rt/files.h"
 #include "rt/records.h"
 #include "rt/strings.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -72,10 +73,8 @@ TEST(PathExists, FilesAndDirectories) {
   ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
   EXPECT_NE(rt::PathExists(temp), 0);
   const std::string file = std::string(temp) + "rt_tests_path_exists.txt";
-  HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  CloseHandle(handle);
+  ASSERT_TRUE(win32::UniqueFile(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
   EXPECT_NE(rt::PathExists(file.c_str()), 0);
   DeleteFileA(file.c_str());
   EXPECT_EQ(rt::PathExists(file.c_str()), 0);

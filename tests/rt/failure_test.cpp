@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uia/window_view.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
   PROCESS_INFORMATION child{};
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              &startup, &child));
-  CloseHandle(child.hThread);
+  const win32::UniqueKernelHandle process(child.hProcess);
+  const win32::UniqueKernelHandle thread(child.hThread);
 
   Search search{child.dwProcessId, nullptr};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -66,11 +68,10 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
     view = uia::ReadWindow(search.found);
     if (!view.buttons.empty()) PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
   }
-  const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 99);
+  const DWORD waited = WaitForSingleObject(process.get(), 30000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
   DWORD exit_code = 0;
-  GetExitCodeProcess(child.hProcess, &exit_code);
-  CloseHandle(child.hProcess);
+  GetExitCodeProcess(process.get(), &exit_code);
 
   ASSERT_NE(search.found, nullptr) << "no box from the failing program";
   EXPECT_EQ(view.caption, "Runtime error");

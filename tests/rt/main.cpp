@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "failure.h"
 #include "rt/threads.h"
 #include "rt/window.h"
-#include "win32.h"
 
 int main(int argc, char** argv) {
   // A child run that binds a definition the program does not have: the runtime must say

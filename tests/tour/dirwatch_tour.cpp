@@ -11,18 +11,6 @@
 
 namespace {
 
-// Appends a line to the tour's own file in the watched directory: a change of its size.
-void GrowTourFile() {
-  HANDLE file = CreateFileA("c:\\mydownloads\\tour.txt", FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) uia::FailCall("CreateFileA c:\\mydownloads\\tour.txt");
-  const char line[] = "tour\r\n";
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, line, sizeof line - 1, &written, nullptr);
-  CloseHandle(file);
-  if (!ok) uia::FailCall("WriteFile c:\\mydownloads\\tour.txt");
-}
-
 constexpr const char* kWatched = "c:\\mydownloads";
 constexpr const char* kAside = "c:\\mydownloads.tour-aside";
 
@@ -71,10 +59,11 @@ bool DirwatchMissingTour(Tour& tour) {
 bool DirwatchInitFailTour(Tour& tour) {
   const WatchedSetAside aside;
   // A file passes the existence test, but only a directory can be watched.
-  HANDLE file =
-      CreateFileA(kWatched, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) uia::FailCall("CreateFileA c:\\mydownloads");
-  CloseHandle(file);
+  {
+    const win32::UniqueFile file(CreateFileA(kWatched, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) uia::FailCall("CreateFileA c:\\mydownloads");
+  }
 
   uia::Process process = tour.Launch();
   const uia::WindowView window = tour.Meet(process, "window", {.caption = "File Change Window"});
@@ -92,7 +81,7 @@ bool DirwatchTour(Tour& tour) {
   tour.Expect(window.ButtonLabels() == std::vector<std::string>{"Close"},
               "the window to have one button, Close");
 
-  GrowTourFile();
+  uia::AppendTo("c:\\mydownloads\\tour.txt");  // a change of its size
   const uia::WindowView changed = tour.Meet(process, "filechanged");
   tour.Expect(changed.Text() == "FileChanged", "\"FileChanged\"");
   tour.Press(changed, "OK");

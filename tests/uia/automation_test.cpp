@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,10 +145,14 @@ TEST(Automation, CapturesTheBoxAsShown) {
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
   const std::string path = std::string(folder) + "uia_capture_test.png";
   uia::SaveWindowPng(box, path);
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
-  EXPECT_GT(data.nFileSizeLow, image.rgb.size());
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>()};
+  file.close();
   DeleteFileA(path.c_str());
+  const uia::DecodedPng saved = uia::DecodePng(png);
+  EXPECT_EQ(saved.width, image.width);
+  EXPECT_EQ(saved.height, image.height);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "uia/png.h"
 
 #include <windows.h>
+#include <wincodec.h>
 
-#include <algorithm>
-#include <array>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uia/error.h"
@@ -14,97 +16,138 @@ namespace uia {
 
 namespace {
 
-constexpr std::size_t kMaxStoredBlock = 65535;
+// Owns one reference to a COM object.
+struct Releaser {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface>
+using Com = std::unique_ptr<Interface, Releaser>;
 
-std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+void Check(HRESULT result, const char* call) {
+  if (SUCCEEDED(result)) return;
+  char code[16];
+  // NOLINTNEXTLINE(cert-err33-c): eight hex digits always fit the buffer.
+  std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(result));
+  throw Error(std::string(call) + " failed: HRESULT 0x" + code);
+}
+
+// COM for the calling thread while it lives; a thread that has it already keeps its own.
+class ComThread {
+ public:
+  ComThread() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
+    if (result_ != RPC_E_CHANGED_MODE) Check(result_, "CoInitializeEx");
   }
-  return table;
+  ~ComThread() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComThread(const ComThread&) = delete;
+  ComThread& operator=(const ComThread&) = delete;
+
+ private:
+  HRESULT result_;
+};
+
+Com<IWICImagingFactory> Factory() {
+  IWICImagingFactory* factory = nullptr;
+  Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
+        "CoCreateInstance(WICImagingFactory)");
+  return Com<IWICImagingFactory>(factory);
 }
 
-void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 24));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
+Com<IStream> MemoryStream() {
+  IStream* stream = nullptr;
+  Check(CreateStreamOnHGlobal(nullptr, TRUE, &stream), "CreateStreamOnHGlobal");
+  return Com<IStream>(stream);
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
-              std::span<const std::uint8_t> data) {
-  PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t type_start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  // The CRC covers the type and the data, not the length.
-  PutBigEndian32(out, Crc32(std::span(out).subspan(type_start)));
+// Swaps red and blue in each three-byte pixel: WIC's 24-bit format is blue first.
+std::vector<std::uint8_t> SwapRedAndBlue(std::span<const std::uint8_t> pixels) {
+  std::vector<std::uint8_t> swapped(pixels.begin(), pixels.end());
+  for (std::size_t i = 0; i + 2 < swapped.size(); i += 3) std::swap(swapped[i], swapped[i + 2]);
+  return swapped;
 }
+
+UINT Stride(std::uint32_t width) { return width * 3; }
 
 }  // namespace
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  static const std::array<std::uint32_t, 256> table = MakeCrcTable();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t byte : bytes) c = table[(c ^ byte) & 0xFFu] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t Adler32(std::span<const std::uint8_t> bytes) {
-  constexpr std::uint32_t kModulus = 65521;
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : bytes) {
-    a = (a + byte) % kModulus;
-    b = (b + a) % kModulus;
-  }
-  return (b << 16) | a;
-}
-
-std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> out{0x78, 0x01};  // deflate, 32 KiB window, no dictionary
-  std::size_t offset = 0;
-  do {
-    const std::size_t length = std::min(kMaxStoredBlock, data.size() - offset);
-    const bool last = offset + length == data.size();
-    out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00: stored
-    const auto len = static_cast<std::uint16_t>(length);
-    const auto nlen = static_cast<std::uint16_t>(~len);
-    out.push_back(static_cast<std::uint8_t>(len));
-    out.push_back(static_cast<std::uint8_t>(len >> 8));
-    out.push_back(static_cast<std::uint8_t>(nlen));
-    out.push_back(static_cast<std::uint8_t>(nlen >> 8));
-    const auto begin = data.begin() + static_cast<std::ptrdiff_t>(offset);
-    out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(length));
-    offset += length;
-  } while (offset < data.size());
-  PutBigEndian32(out, Adler32(data));
-  return out;
-}
-
 std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
                                     std::span<const std::uint8_t> rgb) {
-  const std::size_t row_bytes = std::size_t{width} * 3;
-  if (rgb.size() != row_bytes * height) throw Error("EncodePng: pixel data does not fit the size");
-
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  PutBigEndian32(header, width);
-  PutBigEndian32(header, height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-  PutChunk(png, "IHDR", header);
-
-  std::vector<std::uint8_t> scanlines;
-  scanlines.reserve((row_bytes + 1) * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    scanlines.push_back(0);  // filter type None
-    const auto row = rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes * y);
-    scanlines.insert(scanlines.end(), row, row + static_cast<std::ptrdiff_t>(row_bytes));
+  if (rgb.size() != std::size_t{Stride(width)} * height) {
+    throw Error("EncodePng: pixel data does not fit the size");
   }
-  PutChunk(png, "IDAT", ZlibStored(scanlines));
-  PutChunk(png, "IEND", {});
+  const ComThread com;
+  const Com<IWICImagingFactory> factory = Factory();
+  const Com<IStream> stream = MemoryStream();
+
+  IWICBitmapEncoder* raw_encoder = nullptr;
+  Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &raw_encoder),
+        "IWICImagingFactory::CreateEncoder");
+  const Com<IWICBitmapEncoder> encoder(raw_encoder);
+  Check(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache),
+        "IWICBitmapEncoder::Initialize");
+
+  IWICBitmapFrameEncode* raw_frame = nullptr;
+  Check(encoder->CreateNewFrame(&raw_frame, nullptr), "IWICBitmapEncoder::CreateNewFrame");
+  const Com<IWICBitmapFrameEncode> frame(raw_frame);
+  Check(frame->Initialize(nullptr), "IWICBitmapFrameEncode::Initialize");
+  Check(frame->SetSize(width, height), "IWICBitmapFrameEncode::SetSize");
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  Check(frame->SetPixelFormat(&format), "IWICBitmapFrameEncode::SetPixelFormat");
+  if (format != GUID_WICPixelFormat24bppBGR) {
+    throw Error("EncodePng: the PNG encoder does not take 24-bit pixels");
+  }
+  std::vector<std::uint8_t> bgr = SwapRedAndBlue(rgb);
+  Check(frame->WritePixels(height, Stride(width), static_cast<UINT>(bgr.size()), bgr.data()),
+        "IWICBitmapFrameEncode::WritePixels");
+  Check(frame->Commit(), "IWICBitmapFrameEncode::Commit");
+  Check(encoder->Commit(), "IWICBitmapEncoder::Commit");
+
+  ULARGE_INTEGER size{};
+  Check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size), "IStream::Seek");
+  Check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), "IStream::Seek");
+  std::vector<std::uint8_t> png(static_cast<std::size_t>(size.QuadPart));
+  ULONG read = 0;
+  Check(stream->Read(png.data(), static_cast<ULONG>(png.size()), &read), "IStream::Read");
+  if (read != png.size()) throw Error("EncodePng: short read of the encoded image");
   return png;
+}
+
+DecodedPng DecodePng(std::span<const std::uint8_t> png) {
+  const ComThread com;
+  const Com<IWICImagingFactory> factory = Factory();
+  const Com<IStream> stream = MemoryStream();
+  ULONG written = 0;
+  Check(stream->Write(png.data(), static_cast<ULONG>(png.size()), &written), "IStream::Write");
+  Check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), "IStream::Seek");
+
+  IWICBitmapDecoder* raw_decoder = nullptr;
+  Check(factory->CreateDecoderFromStream(stream.get(), &GUID_VendorMicrosoft,
+                                         WICDecodeMetadataCacheOnDemand, &raw_decoder),
+        "IWICImagingFactory::CreateDecoderFromStream");
+  const Com<IWICBitmapDecoder> decoder(raw_decoder);
+  IWICBitmapFrameDecode* raw_frame = nullptr;
+  Check(decoder->GetFrame(0, &raw_frame), "IWICBitmapDecoder::GetFrame");
+  const Com<IWICBitmapFrameDecode> frame(raw_frame);
+  IWICFormatConverter* raw_converter = nullptr;
+  Check(factory->CreateFormatConverter(&raw_converter),
+        "IWICImagingFactory::CreateFormatConverter");
+  const Com<IWICFormatConverter> converter(raw_converter);
+  Check(converter->Initialize(frame.get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
+                              nullptr, 0.0, WICBitmapPaletteTypeCustom),
+        "IWICFormatConverter::Initialize");
+
+  DecodedPng image;
+  UINT width = 0, height = 0;
+  Check(converter->GetSize(&width, &height), "IWICFormatConverter::GetSize");
+  image.width = width;
+  image.height = height;
+  std::vector<std::uint8_t> bgr(std::size_t{Stride(width)} * height);
+  Check(converter->CopyPixels(nullptr, Stride(width), static_cast<UINT>(bgr.size()), bgr.data()),
+        "IWICFormatConverter::CopyPixels");
+  image.rgb = SwapRedAndBlue(bgr);
+  return image;
 }
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -1,6 +1,5 @@
 #pragma once
-// A small PNG writer: 8-bit RGB, no filtering, the image data in stored (uncompressed)
-// deflate blocks. Screenshots of boxes are small; no compression library is needed.
+// Screenshots as PNG files, through the system's own codecs (WIC's PNG encoder and decoder).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,15 +7,19 @@
 
 namespace uia {
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
-std::uint32_t Adler32(std::span<const std::uint8_t> bytes);
-
-// The zlib stream of data in stored blocks of at most 65535 bytes each.
-std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data);
-
 // rgb holds height rows of width pixels, three bytes each (red, green, blue), top row first.
+// Throws Error when the pixels do not fit the size or the system's encoder fails.
 std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
                                     std::span<const std::uint8_t> rgb);
+
+// A PNG image read back: its size and its pixels as EncodePng takes them. Throws Error when
+// the bytes are no image the system's decoder reads.
+struct DecodedPng {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+DecodedPng DecodePng(std::span<const std::uint8_t> png);
 
 // Writes bytes to path; throws Error when the file cannot be written.
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);

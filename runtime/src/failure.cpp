@@ -1,7 +1,7 @@
-#include "win32.h"
+#include "failure.h"
 
 #include <atomic>
-#include <climits>
+#include <string>
 
 #include "rt/message_box.h"
 #include "win32/error_text.h"
@@ -27,18 +27,6 @@ void FailWith(std::string_view what) {
 void FailCall(std::string_view call) {
   const DWORD error = GetLastError();
   FailWith(std::string(call) + " failed:|" + win32::ErrorText(error));
-}
-
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) FailWith("Widen: text too long.");
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) FailCall("MultiByteToWideChar");
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length) != length)
-    FailCall("MultiByteToWideChar");
-  return wide;
 }
 
 }  // namespace rt::detail

@@ -1,7 +1,10 @@
-#include "dirwatch_fixture.h"
+#include "test_support/dirwatch_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+
+#include "win32/unique_handle.h"
 
 namespace dirwatch_test {
 
@@ -20,16 +23,9 @@ bool RemoveTree(const std::string& path) {
       GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (unix_file_name == nullptr) {
     // Not under Wine: the Windows calls do it.
-    std::string pattern = path + "\\*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileA((path + "\\" + found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    return RemoveDirectoryA(path.c_str()) || DeleteFileA(path.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
   }
   char* unix_path = unix_file_name(Wide(path).c_str());
   if (unix_path == nullptr) return false;
@@ -43,8 +39,8 @@ bool RemoveTree(const std::string& path) {
     return false;
   }
   // Wine gives no usable handle for a Linux process: watch for the path to go instead.
-  if (info.hProcess != nullptr) CloseHandle(info.hProcess);
-  if (info.hThread != nullptr) CloseHandle(info.hThread);
+  const win32::UniqueKernelHandle process(info.hProcess);
+  const win32::UniqueKernelHandle thread(info.hThread);
   const ULONGLONG deadline = GetTickCount64() + 10000;
   while (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount64() > deadline) return false;
@@ -58,18 +54,29 @@ bool ResetWatched() {
   return CreateDirectoryA(kWatched, nullptr) != 0;
 }
 
-void DirwatchRun::SetUp() {
-  ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched;
-  program_.emplace(uia::Process::Launch("dirwatch.exe"));
-  window_ = program_->WaitForWindow({.caption = kTitle});
-}
+std::string InWatched(const std::string& name) { return std::string(kWatched) + "\\" + name; }
 
-void DirwatchRun::TearDown() {
+void DirwatchTest::SetUp() { ASSERT_TRUE(RemoveTree(kWatched)) << "cannot remove " << kWatched; }
+
+void DirwatchTest::TearDown() {
   program_.reset();  // terminates a program the test could not end
   RemoveTree(kWatched);
 }
 
-HWND DirwatchRun::TheOneBox() {
+void DirwatchTest::MakeWatched() { ASSERT_TRUE(ResetWatched()) << "cannot prepare " << kWatched; }
+
+void DirwatchTest::Start() {
+  program_.emplace(uia::Process::Launch("dirwatch.exe"));
+  window_ = program_->WaitForWindow({.caption = kTitle});
+}
+
+void DirwatchRun::SetUp() {
+  DirwatchTest::SetUp();
+  MakeWatched();
+  if (!HasFatalFailure()) Start();
+}
+
+HWND DirwatchTest::TheOneBox() {
   HWND box = nullptr;
   std::size_t boxes = 0;
   for (HWND window : program_->VisibleWindows()) {
@@ -82,14 +89,14 @@ HWND DirwatchRun::TheOneBox() {
   return box;
 }
 
-void DirwatchRun::CloseBox(HWND box) {
+void DirwatchTest::CloseBox(HWND box) {
   EXPECT_EQ(uia::ReadWindow(box).Text(), kChanged);
   uia::PressButton(box, "OK");
   ASSERT_TRUE(uia::WaitForWindowGone(box, std::chrono::seconds(5)))
       << "the box did not close within 5 s";
 }
 
-int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
+int DirwatchTest::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
   int closed = 0;
   const ULONGLONG limit = GetTickCount64() + limit_ms;
   ULONGLONG last_box = GetTickCount64();
@@ -109,7 +116,7 @@ int DirwatchRun::CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms) {
   return closed;
 }
 
-void DirwatchRun::CloseAndExpectExitZero() {
+void DirwatchTest::CloseAndExpectExitZero() {
   ASSERT_EQ(TheOneBox(), nullptr);
   uia::PressButton(window_, "Close");
   EXPECT_EQ(program_->ExitCode(std::chrono::seconds(10)), 0u)

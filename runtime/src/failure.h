@@ -1,9 +1,8 @@
 #pragma once
-// The one way the runtime gives up on a call that must not fail, its owned kernel handle, and
-// the text conversion its dialog templates need.
+// The one way the runtime gives up on a call that must not fail, and its owned kernel handle,
+// whose failed close is such a failure.
 #include <windows.h>
 
-#include <string>
 #include <string_view>
 
 #include "win32/unique_handle.h"
@@ -24,8 +23,5 @@ struct RuntimeHandleTraits : win32::KernelHandleTraits {
   }
 };
 using UniqueHandle = win32::UniqueHandle<RuntimeHandleTraits>;
-
-// Text in the ANSI code page as UTF-16, for dialog templates.
-std::wstring Widen(std::string_view text);
 
 }  // namespace rt::detail

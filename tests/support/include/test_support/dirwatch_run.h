@@ -1,5 +1,6 @@
 #pragma once
-// dirwatch.exe running on c:\mydownloads, watched from outside as a user would see it.
+// dirwatch.exe on c:\mydownloads, driven from outside as a user drives it: the fixture of the
+// end-to-end and the reliability tests.
 #include <windows.h>
 
 #include <optional>
@@ -21,16 +22,24 @@ inline constexpr char kChanged[] = "FileChanged";
 bool RemoveTree(const std::string& path);
 // Empties or creates c:\mydownloads as a directory.
 bool ResetWatched();
+// The path of name in c:\mydownloads.
+std::string InWatched(const std::string& name);
 
-class DirwatchRun : public testing::Test {
+// Each test begins with no c:\mydownloads and leaves none behind, nor a program running.
+class DirwatchTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
+  // Makes c:\mydownloads an empty directory.
+  static void MakeWatched();
+  // Starts dirwatch.exe and waits for its window.
+  void Start();
+
   // The one visible top-level window that is not the main window, null when there is none;
   // fails the test when there are two.
   HWND TheOneBox();
-  // Presses OK on box and waits until it is gone.
+  // Expects box to say "FileChanged", presses OK and waits until it is gone.
   void CloseBox(HWND box);
   // Closes boxes as they come until none has come for quiet_ms; the number closed.
   int CloseBoxesUntilQuiet(DWORD quiet_ms, DWORD limit_ms);
@@ -40,6 +49,12 @@ class DirwatchRun : public testing::Test {
   std::optional<uia::Process> program_;
   HWND window_ = nullptr;
   std::size_t most_boxes_at_once_ = 0;
+};
+
+// dirwatch.exe already watching an empty c:\mydownloads when each test begins.
+class DirwatchRun : public DirwatchTest {
+ protected:
+  void SetUp() override;
 };
 
 }  // namespace dirwatch_test

@@ -1,10 +1,11 @@
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 
 #include <windows.h>
 
 #include <thread>
 
 #include "rt/rt.h"
+#include "win32/unique_handle.h"
 
 namespace test {
 namespace {
@@ -21,20 +22,20 @@ class Deadline {
  public:
   Deadline(rt::LONG marker, rt::LONG thread, std::chrono::milliseconds span)
       : cancel_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), poster_([this, marker, thread, span] {
-          if (WaitForSingleObject(cancel_, static_cast<DWORD>(span.count())) == WAIT_TIMEOUT) {
+          if (WaitForSingleObject(cancel_.get(), static_cast<DWORD>(span.count())) ==
+              WAIT_TIMEOUT) {
             rt::Post(marker, 0, thread);
           }
         }) {}
   ~Deadline() {
-    SetEvent(cancel_);
+    SetEvent(cancel_.get());
     poster_.join();
-    CloseHandle(cancel_);
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
 
  private:
-  HANDLE cancel_;
+  win32::UniqueKernelHandle cancel_;
   std::thread poster_;
 };
 
