@@ -2,11 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
+#include "file_changed_event.h"
+#include "rt/program.h"
 #include "rt/threads.h"
 #include "rt/window.h"
 #include "win32.h"
+
+// This exe's import slots of two calls the runtime makes when a thread first asks for its
+// number; the runtime is linked in, so its calls go through them.
+#if defined(_WIN64)
+extern decltype(&CreateEventA) create_event_import __asm__("__imp_CreateEventA");
+extern decltype(&FlsSetValue) fls_set_value_import __asm__("__imp_FlsSetValue");
+#else
+extern decltype(&CreateEventA) create_event_import __asm__("__imp__CreateEventA@16");
+extern decltype(&FlsSetValue) fls_set_value_import __asm__("__imp__FlsSetValue@8");
+#endif
+
+namespace {
+
+// Child runs whose main body returns while other threads still use the runtime: the process
+// must end all the same, with code 0 (see threads_test.cpp).
+constexpr int kNumberTakers = 8;
+constexpr int kPosters = 2;
+std::atomic<int> started{0};
+std::atomic<bool> end_now{false};
+
+// Takes a number, and gives it back by ending just as the main body returns.
+DWORD WINAPI TakeANumberThenEnd(void* /*unused*/) {
+  rt::ThreadNumber();
+  ++started;
+  while (!end_now) YieldProcessor();
+  return 0;
+}
+
+// Posts to thread 1 for as long as the process lives.
+DWORD WINAPI PostToTheFirstThread(void* /*unused*/) {
+  ++started;
+  for (;;) rt::Post(dirwatch::FileChangedEvent, 0, 1);
+}
+
+LPTHREAD_START_ROUTINE worker = nullptr;
+int workers = 0;
+
+// The main body: starts the workers, waits until each has begun, and returns.
+void StartWorkersAndReturn() {
+  for (int i = 0; i < workers; ++i) {
+    HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
+    if (thread == nullptr) ExitProcess(4);
+    CloseHandle(thread);
+  }
+  while (started < workers) Sleep(0);
+  end_now = true;
+}
+
+int EndWhileThreadsWork(LPTHREAD_START_ROUTINE routine, int count) {
+  worker = routine;
+  workers = count;
+  return rt::Run({}, StartWorkersAndReturn);
+}
+
+HANDLE WINAPI CreateEventFails(SECURITY_ATTRIBUTES*, BOOL, BOOL, const char*) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+BOOL WINAPI FlsSetValueFails(DWORD, void*) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+template <typename Function>
+void Replace(Function& import, Function replacement) {
+  DWORD protection = 0;
+  VirtualProtect(&import, sizeof import, PAGE_READWRITE, &protection);
+  import = replacement;
+  VirtualProtect(&import, sizeof import, protection, &protection);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A child run that binds a definition the program does not have: the runtime must say
@@ -21,6 +97,22 @@ int main(int argc, char** argv) {
     SetLastError(ERROR_SUCCESS);
     rt::detail::FailCall("GetTextMetricsA");
   }
+  // A child run whose first thread cannot have its entry made: the runtime must say why,
+  // though telling it asks for the thread's number again (see failure_test.cpp).
+  if (argc == 2 && std::strcmp(argv[1], "--thread-without-event") == 0) {
+    Replace(create_event_import, &CreateEventFails);
+    rt::ThreadNumber();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--thread-without-end-callback") == 0) {
+    Replace(fls_set_value_import, &FlsSetValueFails);
+    rt::ThreadNumber();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--end-while-threads-end") == 0)
+    return EndWhileThreadsWork(TakeANumberThenEnd, kNumberTakers);
+  if (argc == 2 && std::strcmp(argv[1], "--end-while-threads-post") == 0)
+    return EndWhileThreadsWork(PostToTheFirstThread, kPosters);
   // The test runner's thread is the program's first runtime thread, as under rt::Run.
   rt::ThreadNumber();
   testing::InitGoogleTest(&argc, argv);
