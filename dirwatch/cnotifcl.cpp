@@ -177,12 +177,14 @@ DWORD WINAPI CNOTIFCLTYPE::WAITPROC(LPVOID LPWAITSTRUCT) {
   rt::Copy(&LOC_WAITSTRUCT, LPWAITSTRUCT, sizeof LOC_WAITSTRUCT);
 
   // The first two fields are the wait array: index 0 the notification, 1 the stop event.
+  // When both are signalled the wait reports the notification, whose message goes first.
   while (WaitForMultipleObjects(2, &LOC_WAITSTRUCT.NOTIFHANDLE, FALSE, INFINITE) == WAIT_OBJECT_0) {
-    // The wait reports the lowest signalled index, and a writer that never pauses keeps the
-    // notification signalled: a stop set meanwhile is honoured before anything is sent.
-    if (WaitForSingleObject(LOC_WAITSTRUCT.HEVENT, 0) != WAIT_TIMEOUT) break;
     SendMessageA(LOC_WAITSTRUCT.HWND, static_cast<UINT>(LOC_WAITSTRUCT.WMSG), 0, 0);
     if (LOC_WAITSTRUCT.AUTORESET == 0) break;
+    // A writer that never pauses keeps the notification signalled, so the wait would report
+    // it again and again over a stop: a stop set by now ends the thread before the next wait,
+    // and at most one message follows it.
+    if (WaitForSingleObject(LOC_WAITSTRUCT.HEVENT, 0) != WAIT_TIMEOUT) break;
     // A re-arm that fails would leave the notification signalled: end as after one report.
     if (!FindNextChangeNotification(LOC_WAITSTRUCT.NOTIFHANDLE)) break;
   }

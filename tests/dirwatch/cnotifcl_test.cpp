@@ -655,7 +655,7 @@ TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
 
   EXPECT_GT(appends_at_end, 0);
   EXPECT_GT(pending_at_kill, 0) << "KILL never met a send in flight";
-  EXPECT_LE(most_after_stop, 1) << "only the send in flight at the stop may still come";
+  EXPECT_LE(most_after_stop, 1) << "at most one message follows the stop";
   EXPECT_FALSE(hwnd_cleared_while_sending) << "HWND was cleared while the wait thread ran";
 }
 
@@ -705,8 +705,8 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaitProcTest,
-                         ::testing::Values(WaitCase{"BothSignalledTheStopWins", true, true, true,
-                                                    0},
+                         ::testing::Values(WaitCase{"BothSignalledTheNotificationIsSentFirst", true,
+                                                    true, true, 1},
                                            WaitCase{"NotificationOnly", true, false, true, 1},
                                            WaitCase{"StopOnly", false, true, true, 0},
                                            WaitCase{"FailedWait", false, false, false, 0}),
