@@ -836,14 +836,39 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
   test::DrainEvents();
 }
 
+// Counts the wait threads' re-arms. The wait thread re-arms only once its message has been
+// handled, and under Wine a change made before that is never reported: a test that makes a
+// change right after an event waits for the re-arm first.
+using FindNextFunction = BOOL(WINAPI*)(HANDLE);
+FindNextFunction real_find_next = nullptr;
+std::atomic<int> rearms{0};
+
+BOOL WINAPI CountingFindNext(HANDLE notification) {
+  const BOOL armed = real_find_next(notification);
+  ++rearms;
+  return armed;
+}
+
+bool WaitForRearmsPast(int seen) {
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (rearms <= seen && GetTickCount64() < deadline) Sleep(1);
+  return rearms > seen;
+}
+
 TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
+  ImportPatch patch("FindNextChangeNotification", reinterpret_cast<const void*>(&CountingFindNext));
+  ASSERT_TRUE(patch.found());
+  real_find_next = patch.original<FindNextFunction>();
+
   // Every kind of cycle the loop below makes runs once first, so what the system and the
   // test's helpers make once (the message, the lock, a first send across threads, a first
-  // re-arm, the loop helpers' thread) is counted out.
+  // re-arm, the loop helpers' timer) is counted out.
   ASSERT_EQ(Init(dir_.path(), 1), 0);
   for (int change = 0; change < 2; ++change) {
+    const int armed = rearms;
     uia::AppendTo(dir_.File("watched.txt"));
     ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "warm-up change " << change;
+    ASSERT_TRUE(WaitForRearmsPast(armed)) << "warm-up change " << change;
   }
   notifier_.KILL();
   ASSERT_EQ(Init(dir_.path(), 0), 0);
@@ -864,9 +889,8 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
   }
   test::DrainEvents();
-  // A lock makes its wait event the first time two threads contend for it (the loop helpers'
-  // posts meet the runtime's locks), which may happen late in the run; a leak would show
-  // once per cycle, hundreds of handles.
+  // A library's lock makes its wait event the first time two threads contend for it, which
+  // may happen late in the run; a leak would show once per cycle, hundreds of handles.
   constexpr DWORD kLazyLockEvents = 3;
   EXPECT_LE(uia::OwnHandleCount(), handles + kLazyLockEvents);
   EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
