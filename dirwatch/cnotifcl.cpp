@@ -91,6 +91,9 @@ rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* P
     return 3;
   };
 
+  // An instance still watching gives up what it holds first, as KILL does: clearing it alone
+  // would leave its wait thread, its handles and its window's hook behind.
+  KILL();
   rt::Clear(*this);
   // Message 0 is WM_NULL, which the system and tools send to any window to see it answer.
   WAITSTRUCT.WMSG = static_cast<rt::LONG>(cnotifcl::RegisterPathMessage(PTARGETDIR));
@@ -99,23 +102,32 @@ rt::BYTE CNOTIFCLTYPE::INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* P
   WAITSTRUCT.HWND = reinterpret_cast<::HWND>(rt::GetProperty(rt::PROP::Handle));
   WAITSTRUCT.AUTORESET = PAUTORESET;
   const auto SAVEDPROC = reinterpret_cast<WNDPROC>(rt::GetProperty(rt::PROP::WndProc));
-  if (WAITSTRUCT.HWND == nullptr || SAVEDPROC == nullptr) {
-    // No window to hook, or none whose messages could go on: touch neither list nor window.
-    rt::SetTarget(nullptr, 0);
-    WAITSTRUCT.HWND = nullptr;
-    return fail();
-  }
-
-  {
+  // A window hooked already (by another instance: it is on SUBCLASSPROC, or has its entry
+  // under a procedure put on top later) is not hooked twice: its SAVEDPROC would be
+  // SUBCLASSPROC, and the first KILL would take the other instance's entry.
+  bool hooked = SAVEDPROC == &SUBCLASSPROC;
+  if (WAITSTRUCT.HWND != nullptr && SAVEDPROC != nullptr && !hooked) {
     cnotifcl::ListLock lock;
     STOPHWNDQ = 1;
     GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
-    GLO::HWNDQ.buffer.WMSG = WAITSTRUCT.WMSG;
-    GLO::HWNDQ.buffer.CWEVENT = PCWEVENT;
-    GLO::HWNDQ.buffer.CWTHREAD = PCWTHREAD;
-    GLO::HWNDQ.buffer.SAVEDPROC = SAVEDPROC;
-    GLO::HWNDQ.Add();
+    GLO::HWNDQ.Get();
+    hooked = rt::ErrorCode() == 0;
+    if (!hooked) {
+      GLO::HWNDQ.buffer.HWND = WAITSTRUCT.HWND;
+      GLO::HWNDQ.buffer.WMSG = WAITSTRUCT.WMSG;
+      GLO::HWNDQ.buffer.CWEVENT = PCWEVENT;
+      GLO::HWNDQ.buffer.CWTHREAD = PCWTHREAD;
+      GLO::HWNDQ.buffer.SAVEDPROC = SAVEDPROC;
+      GLO::HWNDQ.Add();
+    }
     STOPHWNDQ = 0;
+  }
+  if (WAITSTRUCT.HWND == nullptr || SAVEDPROC == nullptr || hooked) {
+    // No window to hook, none whose messages could go on, or one hooked already: the list
+    // and the window stay as they are.
+    rt::SetTarget(nullptr, 0);
+    WAITSTRUCT.HWND = nullptr;
+    return fail();
   }
 
   rt::SetProperty(rt::PROP::WndProc, 0, reinterpret_cast<rt::HandleValue>(&SUBCLASSPROC));
@@ -180,12 +192,14 @@ DWORD WINAPI CNOTIFCLTYPE::WAITPROC(LPVOID LPWAITSTRUCT) {
   rt::Copy(&LOC_WAITSTRUCT, LPWAITSTRUCT, sizeof LOC_WAITSTRUCT);
 
   // The first two fields are the wait array: index 0 the notification, 1 the stop event.
+  // When both are signalled the wait reports the notification, whose message goes first.
   while (WaitForMultipleObjects(2, &LOC_WAITSTRUCT.NOTIFHANDLE, FALSE, INFINITE) == WAIT_OBJECT_0) {
-    // The wait reports the lowest signalled index, and a writer that never pauses keeps the
-    // notification signalled: a stop set meanwhile is honoured before anything is sent.
-    if (WaitForSingleObject(LOC_WAITSTRUCT.HEVENT, 0) != WAIT_TIMEOUT) break;
     SendMessageA(LOC_WAITSTRUCT.HWND, static_cast<UINT>(LOC_WAITSTRUCT.WMSG), 0, 0);
     if (LOC_WAITSTRUCT.AUTORESET == 0) break;
+    // A writer that never pauses keeps the notification signalled, so the wait would report
+    // it again and again over a stop: a stop set by now ends the thread before the next wait,
+    // and at most one message follows it.
+    if (WaitForSingleObject(LOC_WAITSTRUCT.HEVENT, 0) != WAIT_TIMEOUT) break;
     // A re-arm that fails would leave the notification signalled: end as after one report.
     if (!FindNextChangeNotification(LOC_WAITSTRUCT.NOTIFHANDLE)) break;
   }

@@ -27,13 +27,16 @@ static_assert(sizeof(WAITSTRUCT_GROUP) == 20, "five 32-bit values on x86");
 
 class CNOTIFCLTYPE {
  public:
-  WAITSTRUCT_GROUP WAITSTRUCT;
-  HANDLE THREADHANDLE;  // the wait thread; 0: none
+  // 0 from the start, also in an instance on the stack: INIT releases what they hold.
+  WAITSTRUCT_GROUP WAITSTRUCT{};
+  HANDLE THREADHANDLE = nullptr;  // the wait thread; 0: none
 
   // Starts watching PTARGETDIR for the last-opened window of runtime thread PCWTHREAD,
   // posting PCWEVENT to that thread once per reported change. PNOTIFTYPE is the change
   // filter, PWATCHSUBTREE non-zero includes subdirectories, PAUTORESET 0 reports the first
   // change only. Returns 0 when watching, 3 on failure (having released everything).
+  // An instance still watching first releases what it holds, as KILL does. A window that
+  // another instance hooks is not hooked again: 3, and that instance keeps watching.
   rt::BYTE INIT(rt::LONG PCWTHREAD, rt::LONG PCWEVENT, const char* PTARGETDIR, rt::LONG PNOTIFTYPE,
                 rt::LONG PWATCHSUBTREE, rt::LONG PAUTORESET);
   template <std::size_t N>

@@ -1,11 +1,13 @@
 #include "event_queue.h"
 
+#include <mutex>
+
 namespace rt {
 
 PushResult EventQueue::Add(QueuedEvent event, std::size_t enough, bool bounded) {
   bool was_empty;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     was_empty = events_.empty();
     if (event.folds) {
       const auto found = waiting_.find(KindOf(event));
@@ -44,7 +46,7 @@ void EventQueue::Forget(const QueuedEvent& event) {
 }
 
 std::optional<QueuedEvent> EventQueue::TryPop() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   if (events_.empty()) return std::nullopt;
   QueuedEvent event = events_.front();
   events_.pop_front();
@@ -53,14 +55,14 @@ std::optional<QueuedEvent> EventQueue::TryPop() {
 }
 
 void EventQueue::Clear() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   events_.clear();
   waiting_.clear();
 }
 
 void EventQueue::RemoveFrom(const void* window) {
   if (window == nullptr) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   std::erase_if(events_, [this, window](const QueuedEvent& event) {
     if (event.window != window) return false;
     Forget(event);
@@ -69,7 +71,7 @@ void EventQueue::RemoveFrom(const void* window) {
 }
 
 std::size_t EventQueue::Size() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   return events_.size();
 }
 

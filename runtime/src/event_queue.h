@@ -7,16 +7,16 @@
 // The queue is bounded: past its capacity a push is refused, never queued or lost unseen.
 // A folding push adds nothing when enough events of the same kind already wait, as the
 // system does with its paint and timer messages: the waiting ones stand for it.
-// No Win32 here.
+// No Win32 here beyond its lock (lock.h).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <tuple>
 
+#include "lock.h"
 #include "rt/types.h"
 
 namespace rt {
@@ -70,7 +70,7 @@ class EventQueue {
   PushResult Add(QueuedEvent event, std::size_t enough, bool bounded);
   void Forget(const QueuedEvent& event);  // a folding event leaves the queue
 
-  mutable std::mutex mutex_;
+  mutable detail::Lock lock_;
   std::deque<QueuedEvent> events_;
   std::map<Kind, std::size_t> waiting_;  // folding events in the queue, by kind
   std::function<void()> wake_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rt/message_box.h"
+#include "runtime_thread.h"
 #include "win32/error_text.h"
 
 namespace rt::detail {
@@ -21,6 +22,7 @@ void FailWith(std::string_view what) {
     OutputDebugStringA(std::string(what).c_str());
     Message(what, "Runtime error", ICON::Hand, BUTTON::Ok);
   }
+  ProcessEnding();
   ExitProcess(kFailureExitCode);
 }
 

@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "event_queue.h"
 #include "failure.h"
+#include "lock.h"
 #include "rt/types.h"
 
 namespace rt {
@@ -18,7 +18,8 @@ class Window;
 namespace rt::detail {
 
 struct RuntimeThread {
-  RuntimeThread(LONG thread_number, DWORD os_thread_id);
+  // wake_event: an auto-reset event, made before the registry lock is taken.
+  RuntimeThread(LONG thread_number, DWORD os_thread_id, UniqueHandle wake_event);
 
   const LONG number;
   const DWORD os_id;
@@ -27,7 +28,14 @@ struct RuntimeThread {
   std::vector<Window*> open_windows;  // oldest first; guarded by RegistryLock()
 };
 
-std::mutex& RegistryLock();
+// Never destroyed, so threads that still run while exit() destroys the statics may take it.
+// Report no failure while holding it: the failure box takes it too.
+Lock& RegistryLock();
+
+// The process has begun to end: exit() has begun, or the runtime ends it on a failure. From
+// then on a thread that ends leaves its entry alone, since the table ends with the process
+// and a thread the system has ended may have held the lock, or been half-way through it.
+void ProcessEnding();
 
 // The calling thread's entry, made on first use; null when all 64 numbers are taken.
 RuntimeThread* CurrentThread();

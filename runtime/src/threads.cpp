@@ -1,8 +1,15 @@
 // Thread numbers and posting. A thread's number is taken the first time it asks and given
 // back when the thread ends, so a later thread may get it again.
+//
+// At process end the system ends every other thread wherever it stands and then runs the
+// exiting thread's end callbacks: an ended thread may have held the registry lock, or been
+// half-way through the table. So once the process is ending, no thread's end touches either.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 
 #include "rt/error.h"
 #include "rt/threads.h"
@@ -26,18 +33,41 @@ auto& threads = table.entries;
 
 std::size_t Slot(LONG number) { return static_cast<std::size_t>(number - 1); }
 
+std::atomic<bool> ending{false};
+
 // The calling thread's entry; the table holds the reference that keeps it alive.
 thread_local RuntimeThread* current = nullptr;
+
+// While the calling thread makes its entry: a failure told meanwhile asks for the thread's
+// number again, and gets "none" rather than a second attempt.
+thread_local bool making_entry = false;
+
+struct MakingEntry {
+  MakingEntry() { making_entry = true; }
+  ~MakingEntry() { making_entry = false; }
+  MakingEntry(const MakingEntry&) = delete;
+  MakingEntry& operator=(const MakingEntry&) = delete;
+};
 
 // Gives the number back when its thread ends. A fiber-local slot's callback runs at thread
 // exit for any thread, however it was started, and needs no C++ thread_local destructor.
 void NTAPI ThreadEnded(void* number) {
-  std::lock_guard lock(RegistryLock());
-  threads[Slot(static_cast<LONG>(reinterpret_cast<std::intptr_t>(number)))].reset();
+  if (ending) return;
+  std::shared_ptr<RuntimeThread> ended;
+  {
+    std::lock_guard lock(RegistryLock());
+    ended = std::move(threads[Slot(static_cast<LONG>(reinterpret_cast<std::intptr_t>(number)))]);
+  }
+  // The entry's handle is closed and its memory freed here, past the lock: a failure to close
+  // is told in a box, which takes the lock.
 }
+
+void OnExit() { ProcessEnding(); }
 
 DWORD ThreadEndSlot() {
   static const DWORD slot = [] {
+    // exit() calls its handlers while the other threads still run, before it ends them.
+    if (std::atexit(OnExit) != 0) FailWith("The runtime could not register its exit step.");
     const DWORD index = FlsAlloc(ThreadEnded);
     if (index == FLS_OUT_OF_INDEXES) FailCall("FlsAlloc");
     return index;
@@ -47,38 +77,43 @@ DWORD ThreadEndSlot() {
 
 }  // namespace
 
-RuntimeThread::RuntimeThread(LONG thread_number, DWORD os_thread_id)
+RuntimeThread::RuntimeThread(LONG thread_number, DWORD os_thread_id, UniqueHandle wake_event)
     : number(thread_number),
       os_id(os_thread_id),
-      wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      wake(std::move(wake_event)),
       queue(
           [this] {
             if (!SetEvent(wake.get())) FailCall("SetEvent");
           },
-          static_cast<std::size_t>(kMaxWaitingEvents)) {
-  if (!wake) FailCall("CreateEventA");
+          static_cast<std::size_t>(kMaxWaitingEvents)) {}
+
+Lock& RegistryLock() {
+  static Lock* const lock = new Lock;
+  return *lock;
 }
 
-std::mutex& RegistryLock() {
-  static std::mutex lock;
-  return lock;
-}
+void ProcessEnding() { ending = true; }
 
 RuntimeThread* CurrentThread() {
-  if (current != nullptr) return current;
+  if (current != nullptr || making_entry) return current;
+  const MakingEntry making;
   const DWORD end_slot = ThreadEndSlot();
-  std::lock_guard lock(RegistryLock());
-  for (LONG number = 1; number <= kMaxThreads; ++number) {
-    auto& slot = threads[Slot(number)];
-    if (!slot) {
-      slot = std::make_shared<RuntimeThread>(number, GetCurrentThreadId());
-      if (!FlsSetValue(end_slot, reinterpret_cast<void*>(static_cast<std::intptr_t>(number))))
-        FailCall("FlsSetValue");
+  UniqueHandle wake(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  if (!wake) FailCall("CreateEventA");
+  {
+    std::lock_guard lock(RegistryLock());
+    for (LONG number = 1; number <= kMaxThreads; ++number) {
+      auto& slot = threads[Slot(number)];
+      if (slot) continue;
+      slot = std::make_shared<RuntimeThread>(number, GetCurrentThreadId(), std::move(wake));
       current = slot.get();
-      return current;
+      break;
     }
   }
-  return nullptr;
+  if (current != nullptr &&
+      !FlsSetValue(end_slot, reinterpret_cast<void*>(static_cast<std::intptr_t>(current->number))))
+    FailCall("FlsSetValue");
+  return current;
 }
 
 RuntimeThread& RequireCurrentThread() {

@@ -83,13 +83,15 @@ namespace rt::detail {
 
 void ForgetWindow(Window* window) {
   if (window == nullptr || window->hwnd == nullptr) return;
+  // Dropped past the lock: it may be the thread's last reference, whose end closes a handle.
+  std::shared_ptr<RuntimeThread> owner;
   std::lock_guard lock(detail::RegistryLock());
   if (window->owner) {
     std::erase(window->owner->open_windows, window);
     window->owner->queue.RemoveFrom(window);
   }
   window->hwnd = nullptr;
-  window->owner.reset();
+  owner = std::move(window->owner);
 }
 
 void CloseThreadWindows() {

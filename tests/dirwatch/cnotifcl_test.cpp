@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -343,6 +344,108 @@ TEST_F(NotifierTest, KillPutsBackTheHookedWindowsProcedureWhateverTheTarget) {
   EXPECT_FALSE(HasEntry(hwnd_));
 }
 
+// A caller that slips: a second INIT for a window another instance hooks (on SUBCLASSPROC,
+// or under a procedure put on top of it since), or INIT again on an instance still
+// watching. A change is then reported once, by the one wait thread that watches; after the
+// KILLs no handle or thread is left beyond the baseline, no entry, and the window is on its
+// own procedure, answering its own messages.
+struct SlipCase {
+  const char* name;
+  enum { kSecondInstance, kSecondInstanceUnderAnotherHook, kInitAgain, kInitAgainElsewhere } slip;
+};
+
+void PrintTo(const SlipCase& c, std::ostream* out) { *out << c.name; }
+
+class NotifierSlip : public NotifierTest, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(NotifierSlip, LeavesOneWatchAndNothingBehind) {
+  // What a first cycle makes once (the message, a first report and re-arm, the loop
+  // helpers' thread) is counted out.
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  uia::AppendTo(dir_.File("watched.txt"));
+  ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
+  test::RunLoopFor(100ms);
+  notifier_.KILL();
+  const std::size_t entries = GLO::HWNDQ.Records();
+  const DWORD handles = uia::OwnHandleCount();
+  const std::size_t threads = uia::ThreadCount(GetCurrentProcessId());
+
+  CNOTIFCLTYPE second;
+  cnotifcl::Link(second);
+  const uia::TempDir other{"cnotifcl"};
+  const auto init_second = [&] {
+    return second.INIT(rt::ThreadNumber(), kChangeEvent + 1, other.path().c_str(), kSizeFilter, 0,
+                       1);
+  };
+  ASSERT_EQ(Init(dir_.path(), 1), 0);
+  switch (GetParam().slip) {
+    case SlipCase::kSecondInstance:
+      EXPECT_EQ(init_second(), 3);
+      ExpectHoldsNothing(second);
+      EXPECT_EQ(ProcOf(hwnd_), SubclassProc());
+      second.KILL();
+      break;
+    case SlipCase::kSecondInstanceUnderAnotherHook:
+      InstallProbe();
+      EXPECT_EQ(init_second(), 3);
+      ExpectHoldsNothing(second);
+      EXPECT_EQ(ProcOf(hwnd_), &ProbeProc);
+      second.KILL();
+      RemoveProbe();
+      break;
+    case SlipCase::kInitAgain:
+      ASSERT_EQ(Init(dir_.path(), 1), 0);
+      break;
+    case SlipCase::kInitAgainElsewhere: {
+      // The thread's last-opened window is the target now.
+      rt::Open(second_window_);
+      ASSERT_EQ(Init(dir_.path(), 1), 0);
+      const HWND elsewhere = notifier_.WAITSTRUCT.HWND;
+      EXPECT_NE(elsewhere, hwnd_);
+      EXPECT_EQ(ProcOf(hwnd_), window_proc_) << "the first window is let go at once";
+      EXPECT_FALSE(HasEntry(hwnd_));
+      notifier_.KILL();
+      EXPECT_NE(ProcOf(elsewhere), SubclassProc());
+      rt::Close(second_window_);
+      ASSERT_EQ(Init(dir_.path(), 1), 0);
+      break;
+    }
+  }
+  ASSERT_TRUE(HasEntry(hwnd_));
+  EXPECT_EQ(GLO::HWNDQ.buffer.SAVEDPROC, window_proc_);
+  EXPECT_EQ(GLO::HWNDQ.buffer.CWEVENT, kChangeEvent);
+  uia::AppendTo(dir_.File("watched.txt"));
+  uia::AppendTo(other.File("watched.txt"));
+  EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
+  const auto later = test::RunLoopFor(kQuiet);
+  EXPECT_EQ(CountOf(later, kChangeEvent), 0) << "one wait thread watches";
+  EXPECT_EQ(CountOf(later, kChangeEvent + 1), 0);
+
+  notifier_.KILL();
+  second.KILL();
+  EXPECT_EQ(ProcOf(hwnd_), window_proc_);
+  EXPECT_FALSE(HasEntry(hwnd_));
+  EXPECT_EQ(GLO::HWNDQ.Records(), entries);
+  ASSERT_TRUE(SetWindowTextA(hwnd_, "answers"));
+  char title[16]{};
+  GetWindowTextA(hwnd_, title, sizeof title);
+  EXPECT_STREQ(title, "answers") << "the window answers its own messages";
+  EXPECT_EQ(uia::OwnHandleCount(), handles);
+  EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, NotifierSlip,
+                         ::testing::Values(SlipCase{"SecondInstanceOnAHookedWindow",
+                                                    SlipCase::kSecondInstance},
+                                           SlipCase{"SecondInstanceUnderAnotherHook",
+                                                    SlipCase::kSecondInstanceUnderAnotherHook},
+                                           SlipCase{"InitAgainWhileWatching", SlipCase::kInitAgain},
+                                           SlipCase{"InitAgainWhileWatchingAnotherWindow",
+                                                    SlipCase::kInitAgainElsewhere}),
+                         [](const ::testing::TestParamInfo<SlipCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 // INIT with nothing to hook: no window on the chosen thread, or the caller's own window
 // closed. It fails before it touches the list or any window.
 struct NoWindowCase {
@@ -584,7 +687,7 @@ TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
 
   EXPECT_GT(appends_at_end, 0);
   EXPECT_GT(pending_at_kill, 0) << "KILL never met a send in flight";
-  EXPECT_LE(most_after_stop, 1) << "only the send in flight at the stop may still come";
+  EXPECT_LE(most_after_stop, 1) << "at most one message follows the stop";
   EXPECT_FALSE(hwnd_cleared_while_sending) << "HWND was cleared while the wait thread ran";
 }
 
@@ -632,8 +735,8 @@ TEST_P(WaitProcTest, SendsOnTheNotificationAndEndsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaitProcTest,
-                         ::testing::Values(WaitCase{"BothSignalledTheStopWins", true, true, true,
-                                                    0},
+                         ::testing::Values(WaitCase{"BothSignalledTheNotificationIsSentFirst", true,
+                                                    true, true, 1},
                                            WaitCase{"NotificationOnly", true, false, true, 1},
                                            WaitCase{"StopOnly", false, true, true, 0},
                                            WaitCase{"FailedWait", false, false, false, 0}),
@@ -655,14 +758,39 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
   test::DrainEvents();
 }
 
+// Counts the wait threads' re-arms. The wait thread re-arms only once its message has been
+// handled, and under Wine a change made before that is never reported: a test that makes a
+// change right after an event waits for the re-arm first.
+using FindNextFunction = BOOL(WINAPI*)(HANDLE);
+FindNextFunction real_find_next = nullptr;
+std::atomic<int> rearms{0};
+
+BOOL WINAPI CountingFindNext(HANDLE notification) {
+  const BOOL armed = real_find_next(notification);
+  ++rearms;
+  return armed;
+}
+
+bool WaitForRearmsPast(int seen) {
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (rearms <= seen && GetTickCount64() < deadline) Sleep(1);
+  return rearms > seen;
+}
+
 TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
+  ImportPatch patch("FindNextChangeNotification", reinterpret_cast<const void*>(&CountingFindNext));
+  ASSERT_TRUE(patch.found());
+  real_find_next = patch.original<FindNextFunction>();
+
   // Every kind of cycle the loop below makes runs once first, so what the system and the
   // test's helpers make once (the message, the lock, a first send across threads, a first
-  // re-arm, the loop helpers' thread) is counted out.
+  // re-arm, the loop helpers' timer) is counted out.
   ASSERT_EQ(Init(dir_.path(), 1), 0);
   for (int change = 0; change < 2; ++change) {
+    const int armed = rearms;
     uia::AppendTo(dir_.File("watched.txt"));
     ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "warm-up change " << change;
+    ASSERT_TRUE(WaitForRearmsPast(armed)) << "warm-up change " << change;
   }
   notifier_.KILL();
   ASSERT_EQ(Init(dir_.path(), 0), 0);
@@ -683,9 +811,8 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
   }
   test::DrainEvents();
-  // A lock makes its wait event the first time two threads contend for it (the loop helpers'
-  // posts meet the runtime's locks), which may happen late in the run; a leak would show
-  // once per cycle, hundreds of handles.
+  // A library's lock makes its wait event the first time two threads contend for it, which
+  // may happen late in the run; a leak would show once per cycle, hundreds of handles.
   constexpr DWORD kLazyLockEvents = 3;
   EXPECT_LE(uia::OwnHandleCount(), handles + kLazyLockEvents);
   EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);

@@ -95,7 +95,17 @@ INSTANTIATE_TEST_SUITE_P(Failure, FailureReports,
                                          FailureCase{"CallWithoutErrorCode",
                                                      "--fail-without-error",
                                                      {"GetTextMetricsA failed", "no error code"},
-                                                     {"Success", "success", "error 0"}}),
+                                                     {"Success", "success", "error 0"}},
+                                         // Telling these asks for the thread's number (the
+                                         // box's owner), which the failing step was making.
+                                         FailureCase{"ThreadEntryWithoutItsEvent",
+                                                     "--thread-without-event",
+                                                     {"CreateEventA failed"},
+                                                     {}},
+                                         FailureCase{"ThreadEntryWithoutItsEndCallback",
+                                                     "--thread-without-end-callback",
+                                                     {"FlsSetValue failed"},
+                                                     {}}),
                          [](const testing::TestParamInfo<FailureCase>& param) {
                            return std::string(param.param.name);
                          });

@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "rt/error.h"
 #include "rt/events.h"
 #include "rt/threads.h"
+#include "uia/process.h"
 #include "window_fixture.h"
 
 namespace {
@@ -150,5 +156,75 @@ TEST(Threads, PostUnlessWaitingFoldsPerWindowUntilTheEventsAreRead) {
                        std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, 0}),
             3 + 3 + 1);
 }
+
+// Child runs of this exe (main.cpp) whose main body returns while other threads still use
+// the runtime. The process must end by itself, with code 0; a run still going after the
+// limit hangs (a process that ends does so well within it). Many runs, several at once, as
+// the hang needs the ending thread to meet another at the wrong moment.
+struct EndCase {
+  const char* name;
+  const char* argument;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class ProcessEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(ProcessEnd, EveryRunEndsByItselfWithCodeZero) {
+  constexpr int kRuns = 40;
+  constexpr std::size_t kAtOnce = 10;
+  constexpr ULONGLONG kLimitMs = 8000;
+  char exe[MAX_PATH]{};
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
+
+  struct Run {
+    uia::Process process;
+    ULONGLONG deadline;
+  };
+  std::list<Run> running;
+  int launched = 0, hung = 0;
+  std::map<DWORD, int> other_codes;  // exit code: runs
+  while (launched < kRuns || !running.empty()) {
+    while (launched < kRuns && running.size() < kAtOnce) {
+      running.push_back(
+          {uia::Process::Launch(exe, GetParam().argument), GetTickCount64() + kLimitMs});
+      ++launched;
+    }
+    std::vector<HANDLE> handles;
+    ULONGLONG nearest = running.front().deadline;
+    for (const Run& run : running) {
+      handles.push_back(run.process.handle());
+      nearest = std::min(nearest, run.deadline);
+    }
+    const ULONGLONG now = GetTickCount64();
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                           nearest > now ? static_cast<DWORD>(nearest - now) : 0);
+    for (auto run = running.begin(); run != running.end();) {
+      if (const auto code = run->process.WaitForExit(uia::Timeout(0))) {
+        if (*code != 0) ++other_codes[*code];
+      } else if (GetTickCount64() >= run->deadline) {
+        ++hung;
+        run->process.Terminate();
+      } else {
+        ++run;
+        continue;
+      }
+      run = running.erase(run);
+    }
+  }
+  std::string codes;
+  for (const auto& [code, runs] : other_codes)
+    codes += " " + std::to_string(runs) + " x code " + std::to_string(code);
+  std::printf("%d of %d runs hung;%s\n", hung, kRuns,
+              codes.empty() ? " all ended with 0" : codes.c_str());
+  EXPECT_EQ(hung, 0) << "of " << kRuns << " runs";
+  EXPECT_TRUE(other_codes.empty()) << "runs that ended with another code:" << codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, ProcessEnd,
+    testing::Values(EndCase{"ThreadsThatTookNumbersEnding", "--end-while-threads-end"},
+                    EndCase{"ThreadsPostingToThreadOne", "--end-while-threads-post"}),
+    [](const testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

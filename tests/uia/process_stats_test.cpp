@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "uia/uia.h"
 #include "win32/unique_handle.h"
@@ -23,6 +24,18 @@ TEST(ProcessStats, HandleCountFollowsHandlesOpenedAndClosed) {
     EXPECT_EQ(uia::OwnHandleCount(), before + 2);
   }
   EXPECT_EQ(uia::OwnHandleCount(), before);
+}
+
+TEST(ProcessStats, HandleCountSeesAHandleBehindTheFreedOnesBelowIt) {
+  const DWORD before = uia::OwnHandleCount();
+  std::vector<win32::UniqueKernelHandle> below;
+  below.reserve(600);
+  for (int i = 0; i < 600; ++i) below.emplace_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const win32::UniqueKernelHandle kept(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(uia::OwnHandleCount(), before + 601);
+  below.clear();
+  EXPECT_EQ(uia::OwnHandleCount(), before + 1);
 }
 
 TEST(ProcessStats, ThreadsAreCountedAndTheirTimesRead) {

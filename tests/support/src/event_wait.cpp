@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <thread>
-
 #include "rt/rt.h"
 #include "win32/unique_handle.h"
 
@@ -17,33 +15,39 @@ rt::LONG NextMarker() {
   return ++next;
 }
 
-// Posts `marker` to `thread` after `span`, unless cancelled first.
+// Posts `marker` to the calling thread after `span`, unless cancelled first. A timer of the
+// thread's own, which the event loop dispatches while it waits: no thread of its own, so the
+// wait adds no thread and no lock contention to what the tests count.
 class Deadline {
  public:
-  Deadline(rt::LONG marker, rt::LONG thread, std::chrono::milliseconds span)
-      : cancel_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), poster_([this, marker, thread, span] {
-          if (WaitForSingleObject(cancel_.get(), static_cast<DWORD>(span.count())) ==
-              WAIT_TIMEOUT) {
-            rt::Post(marker, 0, thread);
-          }
-        }) {}
+  Deadline(rt::LONG marker, std::chrono::milliseconds span)
+      : timer_(SetTimer(nullptr, 0, static_cast<UINT>(span.count()), &Expired)) {
+    pending_marker = marker;
+  }
   ~Deadline() {
-    SetEvent(cancel_.get());
-    poster_.join();
+    if (timer_ != 0) KillTimer(nullptr, timer_);
+    pending_marker = 0;
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
 
  private:
-  win32::UniqueKernelHandle cancel_;
-  std::thread poster_;
+  static void CALLBACK Expired(HWND /*unused*/, UINT /*unused*/, UINT_PTR timer, DWORD /*unused*/) {
+    KillTimer(nullptr, timer);
+    if (pending_marker != 0) rt::Post(pending_marker);
+  }
+
+  static thread_local rt::LONG pending_marker;
+  UINT_PTR timer_;
 };
+
+thread_local rt::LONG Deadline::pending_marker = 0;
 
 // Reads events until `stop` says so for one or the marker arrives; true when stopped by `stop`.
 template <typename Stop>
 bool ReadEvents(std::chrono::milliseconds span, Stop stop) {
   const rt::LONG marker = NextMarker();
-  Deadline deadline(marker, rt::ThreadNumber(), span);
+  const Deadline deadline(marker, span);
   rt::LoopStart();
   do {
     const rt::LONG event = rt::Event();

@@ -34,12 +34,19 @@ void ForEachThread(DWORD process_id, Visit visit) {
 DWORD OwnHandleCount() {
   DWORD count = 0;
   if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return count;
-  // Handle values are multiples of 4, handed out from the lowest free one: the valid ones
-  // below 64 Ki are all a test process has.
+  // Handle values are multiples of 4, handed out from the lowest free one, so a process's
+  // handles lie close together from 4 up and a new one is never far past the last: the
+  // count ends after a long run of free values. Each value asked is a trip to the system.
+  constexpr std::uintptr_t kStep = 4;
+  constexpr std::uintptr_t kFreeRun = 1024;  // free values in a row that end the count
   count = 0;
-  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+  std::uintptr_t last_valid = 0;
+  for (std::uintptr_t value = kStep; value - last_valid <= kFreeRun * kStep; value += kStep) {
     DWORD flags = 0;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      last_valid = value;
+    }
   }
   return count;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the calling thread's runtime event loop for tests and benchmarks: until an event
-// arrives or a time-out passes. A helper thread posts a marker event at the deadline, which
-// ends the wait.
+// arrives or a time-out passes. A timer of the thread posts a marker event at the deadline,
+// which ends the wait.
 #include <chrono>
 #include <vector>
 

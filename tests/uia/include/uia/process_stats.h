@@ -9,7 +9,9 @@
 namespace uia {
 
 // The handles the calling process holds. Where GetProcessHandleCount answers 0 (Wine), the
-// valid handle values are counted instead.
+// valid handle values are counted instead, up to a run of 1024 free values past the last
+// valid one: handles are handed out lowest free first, so only a handle kept while more than
+// a thousand below it were closed could lie beyond.
 DWORD OwnHandleCount();
 
 // The threads of process process_id, from a Toolhelp32 snapshot.
