@@ -778,7 +778,8 @@ bool WaitForRearmsPast(int seen) {
 }
 
 TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
-  ImportPatch patch("FindNextChangeNotification", reinterpret_cast<const void*>(&CountingFindNext));
+  test::ImportPatch patch("FindNextChangeNotification",
+                          reinterpret_cast<const void*>(&CountingFindNext));
   ASSERT_TRUE(patch.found());
   real_find_next = patch.original<FindNextFunction>();
 
