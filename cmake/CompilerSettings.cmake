@@ -3,8 +3,8 @@ option(RT_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 # The checked build (preset x86-checked, MinGW GCC): undefined behaviour traps, the C++ library
 # checks its preconditions, every function has a stack canary, and every exe gets the guard-page
-# operator new of runtime/checked. Its tests run through cmake/checked_run.sh, which fails a test
-# whose output holds a trap or heap report even when the test itself passed.
+# operator new of runtime/checked. Its tests run through cmake/checked_run.sh (cmake/Testing.cmake),
+# which fails a test whose output holds a trap or heap report even when the test itself passed.
 option(RT_CHECKED "Build with undefined-behaviour traps and heap checking (MinGW GCC)" OFF)
 if(RT_CHECKED)
   if(NOT MINGW OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -17,7 +17,32 @@ if(RT_CHECKED)
   add_compile_definitions($<${languages}:_GLIBCXX_ASSERTIONS>)
   # The stack protector's runtime (libssp) is linked only when the link also names it.
   add_link_options(-fstack-protector-all)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/checked_run.sh ${RT_WINE_RUN})
+endif()
+
+# The host builds of rt's Win32-free parts (presets native-asan, native-tsan, fuzz): every
+# target is instrumented, GoogleTest too, so that its containers and threads are seen the same
+# way. address: AddressSanitizer with UndefinedBehaviorSanitizer; thread: ThreadSanitizer;
+# fuzzer: the libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer (Clang).
+set(RT_SANITIZER "" CACHE STRING "Sanitizer of a host build: address, thread, fuzzer or none")
+set_property(CACHE RT_SANITIZER PROPERTY STRINGS "" address thread fuzzer)
+if(RT_SANITIZER)
+  if(WIN32)
+    message(FATAL_ERROR "RT_SANITIZER is for host builds; the Windows builds have RT_CHECKED")
+  endif()
+  if(RT_SANITIZER STREQUAL "address")
+    set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
+  elseif(RT_SANITIZER STREQUAL "thread")
+    set(sanitizer_flags -fsanitize=thread)
+  elseif(RT_SANITIZER STREQUAL "fuzzer")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "The fuzzer build needs Clang (CMAKE_CXX_COMPILER=clang++)")
+    endif()
+    set(sanitizer_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  else()
+    message(FATAL_ERROR "RT_SANITIZER must be address, thread or fuzzer, not '${RT_SANITIZER}'")
+  endif()
+  add_compile_options(${sanitizer_flags} -fno-omit-frame-pointer -g -O1)
+  add_link_options(${sanitizer_flags})
 endif()
 
 function(rt_project_settings target)

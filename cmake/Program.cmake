@@ -82,10 +82,12 @@ function(rt_add_program_checks)
     list(APPEND stripped ${CMAKE_BINARY_DIR}/stripped/${program}.exe)
   endforeach()
   add_test(NAME program_resources COMMAND ${check} ${files})
+  set_tests_properties(program_resources PROPERTIES LABELS program)
   list(GET programs 0 first)
   if(TARGET ${first}_stripped)
     add_test(NAME program_stripped
              COMMAND ${check} --stripped --symbols ${CMAKE_BINARY_DIR}/symbols ${stripped})
+    set_tests_properties(program_stripped PROPERTIES LABELS program)
   endif()
 endfunction()
 

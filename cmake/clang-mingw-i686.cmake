@@ -2,7 +2,16 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLE i686-w64-mingw32)
-set(GCC_DIR /usr/lib/gcc/${MINGW_TRIPLE}/12-posix)
+# GCC's own folder of the installed MinGW-w64 GCC (its version and thread model, such as
+# 12-posix): its libraries, crtbegin.o and C++ headers are the ones Clang builds against.
+execute_process(COMMAND ${MINGW_TRIPLE}-gcc-posix -print-libgcc-file-name
+                OUTPUT_VARIABLE _rt_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE _rt_libgcc_result ERROR_QUIET)
+if(NOT _rt_libgcc_result EQUAL 0 OR NOT EXISTS "${_rt_libgcc}")
+  message(FATAL_ERROR "${MINGW_TRIPLE}-gcc-posix did not name its libgcc: the Clang build needs "
+                      "MinGW-w64 GCC (g++-mingw-w64-i686) for its C++ library")
+endif()
+get_filename_component(GCC_DIR "${_rt_libgcc}" DIRECTORY)
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

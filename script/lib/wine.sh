@@ -107,6 +107,26 @@ wine_prefix_ensure() {
   exec {lock_fd}>&-
 }
 
+# Makes $WINEPREFIX a copy of the ready prefix $1, made by wine_prefix_ensure: a copy takes about
+# a second where a new prefix takes twenty, and test runs side by side each get their own
+# wineserver and c:\mydownloads. A copy of the same making of $1 is kept as it is.
+wine_prefix_copy() {
+  local from=$1 made
+  wine_env
+  [ "$(realpath -m "$from")" != "$(realpath -m "$WINEPREFIX")" ] ||
+    { echo "wine_prefix_copy: $from is WINEPREFIX itself" >&2; return 1; }
+  made=$(stat -c '%Y.%i' "$from/.rt-ready" 2>/dev/null) ||
+    { echo "wine_prefix_copy: $from is not a ready prefix" >&2; return 1; }
+  if [ -f "$WINEPREFIX/.rt-ready" ] && [ "$(cat "$WINEPREFIX/.rt-copy-of" 2>/dev/null)" = "$made" ]; then
+    return 0
+  fi
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  cp -a "$from" "$WINEPREFIX" || { echo "could not copy $from to $WINEPREFIX" >&2; return 1; }
+  printf '%s\n' "$made" >"$WINEPREFIX/.rt-copy-of"
+}
+
 # Makes $WINEPREFIX anew, as Windows of architecture win64 or win32 leaves its first boot, with
 # the settings of the project's prefix (unmanaged windows, no crash dialog) and Wine's fonts.
 # For tests that need a Windows nothing has touched, such as an installer's.
