@@ -12,16 +12,16 @@
 
 #include "bench/clock.h"
 #include "bench/report.h"
-#include "uia/uia.h"
+#include "windriver/windriver.h"
 
 namespace {
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
 constexpr char kReferenceDir[] = "c:\\benchref";
-constexpr uia::Timeout kShowTimeout{10000};
+constexpr windriver::Timeout kShowTimeout{10000};
 
 struct Subject {
-  uia::Process child;
+  windriver::Process child;
   std::string window_title;
   std::string file;       // appended to for each change
   HWND window = nullptr;  // its main window, once open
@@ -30,16 +30,16 @@ struct Subject {
 };
 
 // A "FileChanged" box of the subject: any window but its main one that reads so.
-uia::WindowMatch FileChangedBox(const Subject& subject) {
-  uia::WindowMatch match;
+windriver::WindowMatch FileChangedBox(const Subject& subject) {
+  windriver::WindowMatch match;
   match.text = "FileChanged";
   match.except = {subject.window};
   return match;
 }
 
 void CloseBox(HWND box) {
-  uia::PressButton(box, "OK");
-  if (!uia::WaitForWindowGone(box, kShowTimeout)) {
+  windriver::PressButton(box, "OK");
+  if (!windriver::WaitForWindowGone(box, kShowTimeout)) {
     bench::Fail("a FileChanged box would not close");
   }
 }
@@ -49,7 +49,7 @@ void CloseBox(HWND box) {
 void DrainStrayBoxes(Subject& subject) {
   for (;;) {
     Sleep(50);
-    HWND stray = uia::FindVisibleWindow(subject.child.id(), FileChangedBox(subject));
+    HWND stray = windriver::FindVisibleWindow(subject.child.id(), FileChangedBox(subject));
     if (stray == nullptr) {
       return;
     }
@@ -60,7 +60,7 @@ void DrainStrayBoxes(Subject& subject) {
 
 void MeasureOneChange(Subject& subject) {
   const double start = bench::NowMicros();
-  uia::AppendTo(subject.file);
+  windriver::AppendTo(subject.file);
   HWND box = subject.child.WaitForWindow(FileChangedBox(subject), kShowTimeout, bench::kTimedPoll);
   const double shown = bench::NowMicros();
   subject.latencies_ms.push_back((shown - start) / 1000.0);
@@ -81,7 +81,7 @@ double CpuMs(HANDLE process) {
 }
 
 void WaitForWindow(Subject& subject) {
-  uia::WindowMatch match;
+  windriver::WindowMatch match;
   match.caption = subject.window_title;
   subject.window = subject.child.WaitForWindow(match, kShowTimeout);
 }
@@ -95,10 +95,10 @@ int main(int argc, char** argv) try {
   CreateDirectoryA(kWatchedDir, nullptr);
   CreateDirectoryA(kReferenceDir, nullptr);
 
-  Subject dirwatch{.child = uia::Process::Launch("dirwatch.exe"),
+  Subject dirwatch{.child = windriver::Process::Launch("dirwatch.exe"),
                    .window_title = "File Change Window",
                    .file = std::string(kWatchedDir) + "\\bench-latency.txt"};
-  Subject reference{.child = uia::Process::Launch("ref_watch.exe", kReferenceDir),
+  Subject reference{.child = windriver::Process::Launch("ref_watch.exe", kReferenceDir),
                     .window_title = "Reference Watch Window",
                     .file = std::string(kReferenceDir) + "\\bench-latency.txt"};
   WaitForWindow(dirwatch);
@@ -153,8 +153,8 @@ int main(int argc, char** argv) try {
       },
       notes);
 
-  uia::PressButton(dirwatch.window, "Close");
-  uia::PostClose(reference.window);
+  windriver::PressButton(dirwatch.window, "Close");
+  windriver::PostClose(reference.window);
   if (dirwatch.child.WaitForExit(kShowTimeout).value_or(1) != 0) {
     std::printf("- dirwatch did not end with exit code 0 after Close.\n\n");
   }
@@ -162,6 +162,6 @@ int main(int argc, char** argv) try {
   DeleteFileA(dirwatch.file.c_str());
   DeleteFileA(reference.file.c_str());
   return 0;
-} catch (const uia::Error& error) {
+} catch (const windriver::Error& error) {
   bench::Fail(error.what());
 }

@@ -15,8 +15,8 @@
 #include "bench/report.h"
 #include "globals.h"
 #include "racetest_end_to_end.h"
-#include "uia/error.h"
 #include "win32/unique_handle.h"
+#include "windriver/error.h"
 #include "workers.h"
 
 namespace {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   bench::racetest::EndToEnd end_to_end;
   try {
     end_to_end = bench::racetest::DriveRacetest(runs, reference_ms);
-  } catch (const uia::Error& error) {
+  } catch (const windriver::Error& error) {
     bench::Fail(error.what());
   }
 

@@ -16,8 +16,8 @@
 #include "bench/report.h"
 #include "file_changed_event.h"
 #include "rt/rt.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr int kEventsPerRound = 5000;
 constexpr char kBoxText[] = "Bench box";
 // The long box is found by its caption: its text is as the box breaks and cuts it.
 constexpr char kLongBoxCaption[] = "Bench long box";
-constexpr uia::Timeout kShowTimeout{10000};
+constexpr windriver::Timeout kShowTimeout{10000};
 
 int g_rounds = 15;
 rt::Window* g_window = nullptr;
@@ -142,18 +142,18 @@ void Controller() {
 // Shows one box with show(); a watcher thread times it from the call to visible, then
 // presses OK. match tells the box.
 template <typename Show>
-double BoxOpenToVisibleMs(uia::WindowMatch match, Show show) {
+double BoxOpenToVisibleMs(windriver::WindowMatch match, Show show) {
   std::atomic<double> shown_at{0.0};
   const DWORD pid = GetCurrentProcessId();
-  match.except = uia::VisibleTopWindows(pid);  // the loop's own window
+  match.except = windriver::VisibleTopWindows(pid);  // the loop's own window
   const double start = bench::NowMicros();
   std::thread watcher([&] {
     try {
-      HWND box =
-          uia::WaitForWindow(pid, nullptr, "the bench", match, kShowTimeout, bench::kTimedPoll);
+      HWND box = windriver::WaitForWindow(pid, nullptr, "the bench", match, kShowTimeout,
+                                          bench::kTimedPoll);
       shown_at = bench::NowMicros();
-      uia::PressButton(box, "OK");
-    } catch (const uia::Error& error) {
+      windriver::PressButton(box, "OK");
+    } catch (const windriver::Error& error) {
       bench::Fail(error.what());
     }
   });
@@ -171,9 +171,9 @@ std::string LongText() {
 }
 
 void MeasureBoxes() {
-  uia::WindowMatch short_box;
+  windriver::WindowMatch short_box;
   short_box.text = kBoxText;
-  uia::WindowMatch long_box;
+  windriver::WindowMatch long_box;
   long_box.caption = kLongBoxCaption;
   const std::string long_text = LongText();
   for (int round = 0; round < g_rounds; ++round) {

@@ -10,14 +10,14 @@
 
 #include "bench/clock.h"
 #include "bench/report.h"
-#include "uia/uia.h"
+#include "windriver/windriver.h"
 
 namespace {
 
 double StartToShownMs(const char* exe) {
   const double started = bench::NowMicros();
-  const uia::Process child = uia::Process::Launch(exe);
-  child.WaitForWindow({}, uia::kDefaultTimeout, bench::kTimedPoll);
+  const windriver::Process child = windriver::Process::Launch(exe);
+  child.WaitForWindow({}, windriver::kDefaultTimeout, bench::kTimedPoll);
   return (bench::NowMicros() - started) / 1000.0;
 }
 
@@ -64,6 +64,6 @@ int main(int argc, char** argv) try {
            "visual-style common controls, is set up"},
       });
   return 0;
-} catch (const uia::Error& error) {
+} catch (const windriver::Error& error) {
   bench::Fail(error.what());
 }

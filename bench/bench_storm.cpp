@@ -23,24 +23,24 @@
 #include "rt/rt.h"
 #include "test_support/event_wait.h"
 #include "test_support/sent_messages.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr char kWatchedDir[] = "c:\\mydownloads";
-constexpr uia::Timeout kShowTimeout{10000};
+constexpr windriver::Timeout kShowTimeout{10000};
 constexpr rt::LONG kChangedEvent = dirwatch::FileChangedEvent;
 
 win32::UniqueFile OpenForAppend(const std::string& file) {
-  win32::UniqueFile handle = uia::OpenForAppend(file);
+  win32::UniqueFile handle = windriver::OpenForAppend(file);
   if (!handle) bench::Fail("cannot open " + file);
   return handle;
 }
 
-bool Append(HANDLE file) { return uia::Append(file, 3); }
+bool Append(HANDLE file) { return windriver::Append(file, 3); }
 
 // Appends without pause until stopped; counts the appends.
 class Writer {
@@ -68,8 +68,8 @@ class Writer {
 };
 
 // A "FileChanged" box of dirwatch: any of its windows but the main one that reads so.
-uia::WindowMatch FileChangedBox(HWND window) {
-  uia::WindowMatch match;
+windriver::WindowMatch FileChangedBox(HWND window) {
+  windriver::WindowMatch match;
   match.text = "FileChanged";
   match.except = {window};
   return match;
@@ -78,8 +78,8 @@ uia::WindowMatch FileChangedBox(HWND window) {
 void MeasureStorm(int storm_seconds, int limit_seconds) {
   CreateDirectoryA(kWatchedDir, nullptr);
   const std::string file = std::string(kWatchedDir) + "\\bench-storm.txt";
-  uia::Process dirwatch = uia::Process::Launch("dirwatch.exe");
-  uia::WindowMatch window_match;
+  windriver::Process dirwatch = windriver::Process::Launch("dirwatch.exe");
+  windriver::WindowMatch window_match;
   window_match.caption = "File Change Window";
   HWND window = dirwatch.WaitForWindow(window_match, kShowTimeout);
   Sleep(500);  // past its start and watching
@@ -103,22 +103,22 @@ void MeasureStorm(int storm_seconds, int limit_seconds) {
   bool ended = false;
   const double limit = closed_at + limit_seconds * 1e6;
   while (bench::NowMicros() < limit) {
-    if (dirwatch.WaitForExit(uia::Timeout(0))) {
+    if (dirwatch.WaitForExit(windriver::Timeout(0))) {
       ended = true;
       break;
     }
-    HWND box = uia::FindVisibleWindow(dirwatch.id(), FileChangedBox(window));
+    HWND box = windriver::FindVisibleWindow(dirwatch.id(), FileChangedBox(window));
     if (box == nullptr) {
       bench::SpinMicros(250);
       continue;
     }
-    uia::PressButton(box, "OK");
-    if (!uia::WaitForWindowGone(box, kShowTimeout, bench::kTimedPoll)) {
+    windriver::PressButton(box, "OK");
+    if (!windriver::WaitForWindowGone(box, kShowTimeout, bench::kTimedPoll)) {
       bench::Fail("a FileChanged box would not close");
     }
     ++boxes;
   }
-  if (!ended) ended = dirwatch.WaitForExit(uia::Timeout(5000)).has_value();
+  if (!ended) ended = dirwatch.WaitForExit(windriver::Timeout(5000)).has_value();
   const double exit_ms = (bench::NowMicros() - closed_at) / 1000.0;
 
   std::printf(
@@ -219,7 +219,7 @@ void BenchBody() {
   const int limit_seconds = __argc > 3 ? std::max(1, std::atoi(__argv[3])) : 60;
   try {
     MeasureStorm(storm_seconds, limit_seconds);
-  } catch (const uia::Error& error) {
+  } catch (const windriver::Error& error) {
     bench::Fail(error.what());
   }
   MeasureKill(kills);

@@ -6,8 +6,8 @@
 
 #include "bench/clock.h"
 #include "bench/report.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace bench::racetest {
 namespace {
@@ -31,37 +31,37 @@ double CreateAndJoinTwoThreadsMs() {
 }
 
 void RunOnce(EndToEnd& result) {
-  uia::Process racetest = uia::Process::Launch("racetest.exe");
-  uia::WindowMatch question_match;
+  windriver::Process racetest = windriver::Process::Launch("racetest.exe");
+  windriver::WindowMatch question_match;
   question_match.caption = "Thread Test";
   HWND question = racetest.WaitForWindow(question_match);
   // The question is fully up (its button is there) before the clock starts.
-  if (uia::ReadWindow(question).buttons.size() != 2) {
+  if (windriver::ReadWindow(question).buttons.size() != 2) {
     Fail("the question box does not have two buttons");
   }
   const double answered = NowMicros();
-  uia::PressButton(question, "No");
-  uia::WindowMatch ended_match;
+  windriver::PressButton(question, "No");
+  windriver::WindowMatch ended_match;
   ended_match.text = "Both threads ended";
   ended_match.except = {question};
-  HWND ended = racetest.WaitForWindow(ended_match, uia::kDefaultTimeout, kTimedPoll);
+  HWND ended = racetest.WaitForWindow(ended_match, windriver::kDefaultTimeout, kTimedPoll);
   const double shown = NowMicros();
   result.no_to_ended_ms.push_back((shown - answered) / 1000.0);
 
-  uia::PressButton(ended, "OK");
-  uia::WaitForWindowGone(ended);
-  uia::WindowMatch verdict_match;
+  windriver::PressButton(ended, "OK");
+  windriver::WaitForWindowGone(ended);
+  windriver::WindowMatch verdict_match;
   verdict_match.except = {ended};
   HWND verdict = racetest.WaitForWindow(verdict_match);
-  const std::string text = uia::ReadWindow(verdict).Text();
+  const std::string text = windriver::ReadWindow(verdict).Text();
   if (text == "Thread10 messed up first") {
     ++result.thread10_first;
   } else if (text == "Thread20 messed up first") {
     ++result.thread20_first;
   } else {
-    Fail("unexpected result box: " + uia::Quoted(text));
+    Fail("unexpected result box: " + windriver::Quoted(text));
   }
-  uia::PressButton(verdict, "OK");
+  windriver::PressButton(verdict, "OK");
   if (racetest.ExitCode() != 0) {
     Fail("racetest did not exit with code 0");
   }

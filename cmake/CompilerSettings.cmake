@@ -3,7 +3,7 @@ option(RT_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 # The checked build (preset x86-checked, MinGW GCC): undefined behaviour traps, the C++ library
 # checks its preconditions, every function has a stack canary, and every exe gets the guard-page
-# operator new of runtime/checked. Its tests run through cmake/checked_run.sh (cmake/Testing.cmake),
+# operator new of checked/. Its tests run through script/lib/checked_run.sh (cmake/Testing.cmake),
 # which fails a test whose output holds a trap or heap report even when the test itself passed.
 option(RT_CHECKED "Build with undefined-behaviour traps and heap checking (MinGW GCC)" OFF)
 if(RT_CHECKED)

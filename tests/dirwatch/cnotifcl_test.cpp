@@ -19,10 +19,10 @@
 #include "test_support/event_wait.h"
 #include "test_support/import_patch.h"
 #include "test_support/sent_messages.h"
-#include "uia/files.h"
-#include "uia/process_stats.h"
 #include "win32/error_text.h"
 #include "win32/unique_handle.h"
+#include "windriver/files.h"
+#include "windriver/process_stats.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ class NotifierTest : public ::testing::Test {
   HWND hwnd_ = nullptr;
   WNDPROC window_proc_ = nullptr;
   CNOTIFCLTYPE notifier_;
-  uia::TempDir dir_{"cnotifcl"};
+  windriver::TempDir dir_{"cnotifcl"};
 };
 
 rt::Window* NotifierTest::window_ = nullptr;
@@ -159,7 +159,7 @@ TEST_F(NotifierTest, InitHooksTheWindowAndFillsEveryMember) {
 TEST_F(NotifierTest, WithAutoresetEveryChangeGivesOneEvent) {
   ASSERT_EQ(Init(dir_.path(), 1), 0);
   for (int change = 0; change < 4; ++change) {
-    uia::AppendTo(dir_.File("watched.txt"));
+    windriver::AppendTo(dir_.File("watched.txt"));
     EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "change " << change;
     EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0) << "change " << change;
   }
@@ -167,14 +167,14 @@ TEST_F(NotifierTest, WithAutoresetEveryChangeGivesOneEvent) {
 
 TEST_F(NotifierTest, WithoutAutoresetOnlyTheFirstChangeIsReported) {
   ASSERT_EQ(Init(dir_.path(), 0), 0);
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
   ASSERT_EQ(WaitForSingleObject(notifier_.THREADHANDLE, 5000), WAIT_OBJECT_0);
   DWORD exit_code = 1;
   GetExitCodeThread(notifier_.THREADHANDLE, &exit_code);
   EXPECT_EQ(exit_code, 0u);
 
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   EXPECT_EQ(CountOf(test::RunLoopFor(kQuiet), kChangeEvent), 0);
   EXPECT_EQ(ProcOf(hwnd_), SubclassProc()) << "the window stays hooked until KILL";
   EXPECT_TRUE(HasEntry(hwnd_));
@@ -188,10 +188,10 @@ TEST_F(NotifierTest, OwnLevelOnlyIgnoresChangesInSubdirectories) {
   const std::string sub = dir_.File("sub");
   ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
   ASSERT_EQ(Init(dir_.path(), 1), 0);
-  uia::AppendTo(sub + "\\inner.txt");
+  windriver::AppendTo(sub + "\\inner.txt");
   EXPECT_FALSE(test::WaitForEvent(kChangeEvent, kQuiet));
   // The watch itself is alive: a change on its own level is reported.
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
 }
 
@@ -216,14 +216,14 @@ TEST_F(NotifierTest, InitOnAMissingDirectoryFailsAndLeavesEverythingAsBefore) {
   InstallProbe();
   const WNDPROC before = ProcOf(hwnd_);
   const std::size_t entries = GLO::HWNDQ.Records();
-  const DWORD handles = uia::OwnHandleCount();
+  const DWORD handles = windriver::OwnHandleCount();
 
   EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
   ExpectHoldsNothing(notifier_);
   EXPECT_EQ(ProcOf(hwnd_), before);
   EXPECT_EQ(GLO::HWNDQ.Records(), entries);
   EXPECT_FALSE(HasEntry(hwnd_));
-  EXPECT_EQ(uia::OwnHandleCount(), handles) << "the stop event is released on failure";
+  EXPECT_EQ(windriver::OwnHandleCount(), handles) << "the stop event is released on failure";
   RemoveProbe();
 }
 
@@ -302,12 +302,12 @@ TEST_F(NotifierTest, TheSamePathTextGivesTheSameMessage) {
       second.INIT(rt::ThreadNumber(), kChangeEvent + 1, dir_.path().c_str(), kSizeFilter, 0, 1), 0);
   EXPECT_NE(second.WAITSTRUCT.HWND, notifier_.WAITSTRUCT.HWND);
   EXPECT_EQ(second.WAITSTRUCT.WMSG, notifier_.WAITSTRUCT.WMSG);
-  uia::TempDir other{"cnotifcl"};
+  windriver::TempDir other{"cnotifcl"};
   EXPECT_NE(static_cast<rt::LONG>(RegisterWindowMessageA(other.path().c_str())),
             notifier_.WAITSTRUCT.WMSG);
 
   // Both instances watch the same directory: one change reaches both windows' events.
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   bool first_seen = false, second_seen = false;
   const ULONGLONG deadline = GetTickCount64() + 5000;
   while ((!first_seen || !second_seen) && GetTickCount64() < deadline) {
@@ -362,17 +362,17 @@ TEST_P(NotifierSlip, LeavesOneWatchAndNothingBehind) {
   // What a first cycle makes once (the message, a first report and re-arm, the loop
   // helpers' thread) is counted out.
   ASSERT_EQ(Init(dir_.path(), 1), 0);
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
   test::RunLoopFor(100ms);
   notifier_.KILL();
   const std::size_t entries = GLO::HWNDQ.Records();
-  const DWORD handles = uia::OwnHandleCount();
-  const std::size_t threads = uia::ThreadCount(GetCurrentProcessId());
+  const DWORD handles = windriver::OwnHandleCount();
+  const std::size_t threads = windriver::ThreadCount(GetCurrentProcessId());
 
   CNOTIFCLTYPE second;
   cnotifcl::Link(second);
-  const uia::TempDir other{"cnotifcl"};
+  const windriver::TempDir other{"cnotifcl"};
   const auto init_second = [&] {
     return second.INIT(rt::ThreadNumber(), kChangeEvent + 1, other.path().c_str(), kSizeFilter, 0,
                        1);
@@ -414,8 +414,8 @@ TEST_P(NotifierSlip, LeavesOneWatchAndNothingBehind) {
   ASSERT_TRUE(HasEntry(hwnd_));
   EXPECT_EQ(GLO::HWNDQ.buffer.SAVEDPROC, window_proc_);
   EXPECT_EQ(GLO::HWNDQ.buffer.CWEVENT, kChangeEvent);
-  uia::AppendTo(dir_.File("watched.txt"));
-  uia::AppendTo(other.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(other.File("watched.txt"));
   EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
   const auto later = test::RunLoopFor(kQuiet);
   EXPECT_EQ(CountOf(later, kChangeEvent), 0) << "one wait thread watches";
@@ -430,8 +430,8 @@ TEST_P(NotifierSlip, LeavesOneWatchAndNothingBehind) {
   char title[16]{};
   GetWindowTextA(hwnd_, title, sizeof title);
   EXPECT_STREQ(title, "answers") << "the window answers its own messages";
-  EXPECT_EQ(uia::OwnHandleCount(), handles);
-  EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
+  EXPECT_EQ(windriver::OwnHandleCount(), handles);
+  EXPECT_EQ(windriver::ThreadCount(GetCurrentProcessId()), threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, NotifierSlip,
@@ -477,13 +477,13 @@ TEST_P(NotifierNoWindow, InitFailsBeforeTouchingTheListOrAWindow) {
       break;
   }
   const std::size_t entries = GLO::HWNDQ.Records();
-  const DWORD handles = uia::OwnHandleCount();
+  const DWORD handles = windriver::OwnHandleCount();
 
   EXPECT_EQ(notifier_.INIT(thread, kChangeEvent, dir_.path().c_str(), kSizeFilter, 0, 1), 3);
   ExpectHoldsNothing(notifier_);
   EXPECT_EQ(GLO::HWNDQ.Records(), entries);
   EXPECT_FALSE(HasEntry(nullptr)) << "an entry keyed 0";
-  EXPECT_EQ(uia::OwnHandleCount(), handles);
+  EXPECT_EQ(windriver::OwnHandleCount(), handles);
   if (GetParam().thread != NoWindowCase::kOwnWindowClosed) {
     EXPECT_EQ(ProcOf(hwnd_), window_proc_);
   }
@@ -554,7 +554,7 @@ TEST_P(NotifierLongPath, GivesANonZeroMessageOfItsOwn) {
   // The message that stands for a change is that one, not WM_NULL.
   EXPECT_EQ(SendMessageA(hwnd_, WM_NULL, 0, 0), 0);
   EXPECT_EQ(CountOf(test::RunLoopFor(100ms), kChangeEvent), 0);
-  uia::AppendTo(path + "\\x");  // the longest file path the A functions take: 259
+  windriver::AppendTo(path + "\\x");  // the longest file path the A functions take: 259
   EXPECT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout));
 }
 
@@ -656,13 +656,13 @@ LRESULT CALLBACK AfterUnhookProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 
 TEST_F(NotifierTest, UnderAWriterKillStopsTheWaitThreadAtItsNextWakeUp) {
   constexpr int kRounds = 20;
-  win32::UniqueFile file = uia::OpenForAppend(dir_.File("growing.txt"));
+  win32::UniqueFile file = windriver::OpenForAppend(dir_.File("growing.txt"));
   ASSERT_TRUE(file);
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};
   std::thread writer([&] {
     while (!stop_writer) {
-      if (uia::Append(file.get())) ++appends;
+      if (windriver::Append(file.get())) ++appends;
     }
   });
 
@@ -748,7 +748,7 @@ TEST_F(NotifierTest, KillReturnsWhileTheWaitThreadSendsToIt) {
   int blocked = 0;
   for (int round = 0; round < 200; ++round) {
     ASSERT_EQ(Init(dir_.path(), 1), 0);
-    uia::AppendTo(dir_.File("watched.txt"));
+    windriver::AppendTo(dir_.File("watched.txt"));
     // Take no messages until the wait thread's message is pending on this thread.
     if (test::AwaitSentMessage(2s)) ++blocked;
     notifier_.KILL();
@@ -789,24 +789,24 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
   ASSERT_EQ(Init(dir_.path(), 1), 0);
   for (int change = 0; change < 2; ++change) {
     const int armed = rearms;
-    uia::AppendTo(dir_.File("watched.txt"));
+    windriver::AppendTo(dir_.File("watched.txt"));
     ASSERT_TRUE(test::WaitForEvent(kChangeEvent, kEventTimeout)) << "warm-up change " << change;
     ASSERT_TRUE(WaitForRearmsPast(armed)) << "warm-up change " << change;
   }
   notifier_.KILL();
   ASSERT_EQ(Init(dir_.path(), 0), 0);
-  uia::AppendTo(dir_.File("watched.txt"));
+  windriver::AppendTo(dir_.File("watched.txt"));
   test::RunLoopFor(50ms);
   notifier_.KILL();
   EXPECT_EQ(Init(dir_.File("missing"), 1), 3);
   test::DrainEvents();
-  const DWORD handles = uia::OwnHandleCount();
-  const std::size_t threads = uia::ThreadCount(GetCurrentProcessId());
+  const DWORD handles = windriver::OwnHandleCount();
+  const std::size_t threads = windriver::ThreadCount(GetCurrentProcessId());
   ASSERT_GT(threads, 0u);
 
   for (int cycle = 0; cycle < 300; ++cycle) {
     ASSERT_EQ(Init(dir_.path(), cycle % 2), 0);
-    if (cycle % 10 == 0) uia::AppendTo(dir_.File("watched.txt"));
+    if (cycle % 10 == 0) windriver::AppendTo(dir_.File("watched.txt"));
     if (cycle % 3 == 0) test::RunLoopFor(1ms);
     notifier_.KILL();
     ASSERT_EQ(Init(dir_.File("missing"), 1), 3);
@@ -815,8 +815,8 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
   // A library's lock makes its wait event the first time two threads contend for it, which
   // may happen late in the run; a leak would show once per cycle, hundreds of handles.
   constexpr DWORD kLazyLockEvents = 3;
-  EXPECT_LE(uia::OwnHandleCount(), handles + kLazyLockEvents);
-  EXPECT_EQ(uia::ThreadCount(GetCurrentProcessId()), threads);
+  EXPECT_LE(windriver::OwnHandleCount(), handles + kLazyLockEvents);
+  EXPECT_EQ(windriver::ThreadCount(GetCurrentProcessId()), threads);
   EXPECT_EQ(ProcOf(hwnd_), window_proc_);
   EXPECT_FALSE(HasEntry(hwnd_));
 }
@@ -827,7 +827,7 @@ TEST_F(NotifierTest, ManyCyclesLeaveHandlesAndThreadsAsTheyWere) {
 TEST(NotifierThreads, HookedWindowsOnTwoThreadsKeepTheirOwnEntries) {
   constexpr rt::LONG kStop = 0x3fff0001;
   constexpr int kMessages = 2000;
-  uia::TempDir dir{"cnotifcl"};
+  windriver::TempDir dir{"cnotifcl"};
   const UINT registered = RegisterWindowMessageA(dir.path().c_str());
 
   std::atomic<HWND> steady_hwnd{nullptr};

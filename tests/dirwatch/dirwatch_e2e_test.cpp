@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "test_support/dirwatch_run.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace {
 
@@ -27,25 +27,26 @@ class DirwatchExe : public dirwatch_test::DirwatchTest {
  protected:
   // The next box: a window of the program other than its main window, and the only one
   // besides it.
-  uia::WindowView NextBox(uia::Timeout timeout = uia::kDefaultTimeout) {
+  windriver::WindowView NextBox(windriver::Timeout timeout = windriver::kDefaultTimeout) {
     const HWND box = program_->WaitForWindow({.except = {window_}}, timeout);
     const std::vector<HWND> visible = program_->VisibleWindows();
-    EXPECT_EQ(visible.size(), 2u) << "more than one box at once:" << uia::DescribeWindows(visible);
-    return uia::ReadWindow(box);
+    EXPECT_EQ(visible.size(), 2u) << "more than one box at once:"
+                                  << windriver::DescribeWindows(visible);
+    return windriver::ReadWindow(box);
   }
 
   // True when no box shows up within kNoBoxWait.
   bool NoBox() {
     try {
       const HWND box = program_->WaitForWindow({.except = {window_}}, kNoBoxWait);
-      ADD_FAILURE() << "unexpected box: " << uia::ReadWindow(box).Describe();
+      ADD_FAILURE() << "unexpected box: " << windriver::ReadWindow(box).Describe();
       return false;
-    } catch (const uia::Error&) {
+    } catch (const windriver::Error&) {
       return true;
     }
   }
 
-  static void ExpectPlainBox(const uia::WindowView& box, const std::string& text) {
+  static void ExpectPlainBox(const windriver::WindowView& box, const std::string& text) {
     EXPECT_EQ(box.Text(), text);
     EXPECT_EQ(box.caption, "");
     EXPECT_FALSE(box.has_icon);
@@ -54,31 +55,31 @@ class DirwatchExe : public dirwatch_test::DirwatchTest {
 };
 
 TEST_F(DirwatchExe, AMissingDirectoryIsToldAndNoWindowOpens) {
-  uia::Process process = uia::Process::Launch("dirwatch.exe");
+  windriver::Process process = windriver::Process::Launch("dirwatch.exe");
   const HWND box = process.WaitForWindow();
   EXPECT_EQ(process.VisibleWindows(), std::vector<HWND>{box})
-      << uia::DescribeWindows(process.VisibleWindows());
-  const uia::WindowView view = uia::ReadWindow(box);
+      << windriver::DescribeWindows(process.VisibleWindows());
+  const windriver::WindowView view = windriver::ReadWindow(box);
   ExpectPlainBox(view, "Directory c:\\mydownloads doesnt exist");
-  uia::PressButton(box, "OK");
+  windriver::PressButton(box, "OK");
   EXPECT_EQ(process.ExitCode(), 0u);
 }
 
 TEST_F(DirwatchExe, APathThatCannotBeWatchedFailsAndTheWindowClosesByItself) {
   // A file passes the existence test, but the system does not watch a file for changes.
-  uia::AppendTo(kWatched);
+  windriver::AppendTo(kWatched);
   Start();
-  const uia::WindowView box = NextBox();
+  const windriver::WindowView box = NextBox();
   ExpectPlainBox(box, "init failed");
-  uia::PressButton(box.hwnd, "OK");
-  EXPECT_TRUE(uia::WaitForWindowGone(window_)) << "the window stays";
+  windriver::PressButton(box.hwnd, "OK");
+  EXPECT_TRUE(windriver::WaitForWindowGone(window_)) << "the window stays";
   EXPECT_EQ(program_->ExitCode(), 0u);
 }
 
 TEST_F(DirwatchExe, TheWindowHasItsTitleAndOneButton) {
   MakeWatched();
   Start();
-  const uia::WindowView view = uia::ReadWindow(window_);
+  const windriver::WindowView view = windriver::ReadWindow(window_);
   EXPECT_EQ(view.caption, "File Change Window");
   EXPECT_EQ(view.ButtonLabels(), Strings{"Close"});
   EXPECT_EQ(view.controls.size(), 1u) << view.Describe();
@@ -95,14 +96,14 @@ TEST_P(DirwatchEnding, EndsWithExitCodeZero) {
   Start();
   switch (GetParam()) {
     case Ending::CloseButton:
-      uia::PressButton(window_, "Close");
+      windriver::PressButton(window_, "Close");
       break;
     case Ending::WindowSystemClose:
-      uia::PostClose(window_);
+      windriver::PostClose(window_);
       break;
     case Ending::SessionEnd:
-      EXPECT_TRUE(uia::SendQueryEndSession(window_).has_value());
-      EXPECT_TRUE(uia::SendEndSession(window_, true));
+      EXPECT_TRUE(windriver::SendQueryEndSession(window_).has_value());
+      EXPECT_TRUE(windriver::SendEndSession(window_, true));
       break;
   }
   EXPECT_EQ(program_->ExitCode(), 0u);
@@ -128,8 +129,8 @@ TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
   Start();
   for (int change = 0; change < 3; ++change) {
     SCOPED_TRACE(testing::Message() << "change " << change);
-    uia::AppendTo(InWatched("watched.txt"));
-    const uia::WindowView box = NextBox();
+    windriver::AppendTo(InWatched("watched.txt"));
+    const windriver::WindowView box = NextBox();
     ExpectPlainBox(box, "FileChanged");
     CloseBox(box.hwnd);
   }
@@ -140,23 +141,23 @@ TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
 TEST_F(DirwatchExe, ChangesWhileABoxIsOpenGiveTheirBoxesOneAfterAnother) {
   MakeWatched();
   Start();
-  uia::AppendTo(InWatched("watched.txt"));
-  const uia::WindowView first = NextBox();
+  windriver::AppendTo(InWatched("watched.txt"));
+  const windriver::WindowView first = NextBox();
   ExpectPlainBox(first, "FileChanged");
 
   // Two more changes, each its own report, while the first box stays open.
   for (int change = 0; change < 2; ++change) {
     std::this_thread::sleep_for(300ms);
-    uia::AppendTo(InWatched("watched.txt"));
+    windriver::AppendTo(InWatched("watched.txt"));
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(program_->VisibleWindows().size(), 2u)
-      << uia::DescribeWindows(program_->VisibleWindows());
+      << windriver::DescribeWindows(program_->VisibleWindows());
 
   CloseBox(first.hwnd);
   for (int queued = 0; queued < 2; ++queued) {
     SCOPED_TRACE(testing::Message() << "queued box " << queued);
-    const uia::WindowView box = NextBox();
+    const windriver::WindowView box = NextBox();
     ExpectPlainBox(box, "FileChanged");
     CloseBox(box.hwnd);
   }
@@ -172,22 +173,22 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
   constexpr int kMostBoxes = 1 + 10;  // the open one and the changes that may wait
   MakeWatched();
   Start();
-  uia::AppendTo(InWatched("storm.txt"));
+  windriver::AppendTo(InWatched("storm.txt"));
   ExpectPlainBox(NextBox(), "FileChanged");
 
-  win32::UniqueFile file = uia::OpenForAppend(InWatched("storm.txt"));
+  win32::UniqueFile file = windriver::OpenForAppend(InWatched("storm.txt"));
   ASSERT_TRUE(file);
   long appends = 0;
   const ULONGLONG storm_end = GetTickCount64() + 1000;
   while (GetTickCount64() < storm_end) {
-    if (uia::Append(file.get())) ++appends;
+    if (windriver::Append(file.get())) ++appends;
   }
   std::this_thread::sleep_for(300ms);  // the last reports reach the window
   if (GetParam() == Ending::SessionEnd) {
-    EXPECT_TRUE(uia::SendQueryEndSession(window_).has_value());
-    EXPECT_TRUE(uia::SendEndSession(window_, true));
+    EXPECT_TRUE(windriver::SendQueryEndSession(window_).has_value());
+    EXPECT_TRUE(windriver::SendEndSession(window_, true));
   } else {
-    uia::PostClose(window_);
+    windriver::PostClose(window_);
   }
 
   // Close boxes as they come; a few more than allowed is enough to tell a storm that did
@@ -197,12 +198,12 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
     HWND box = nullptr;
     try {
       box = program_->WaitForWindow({.except = {window_}}, 2000ms);
-    } catch (const uia::Error&) {
+    } catch (const windriver::Error&) {
       break;
     }
-    EXPECT_EQ(uia::ReadWindow(box).Text(), "FileChanged");
-    uia::PressButton(box, "OK");
-    EXPECT_TRUE(uia::WaitForWindowGone(box));
+    EXPECT_EQ(windriver::ReadWindow(box).Text(), "FileChanged");
+    windriver::PressButton(box, "OK");
+    EXPECT_TRUE(windriver::WaitForWindowGone(box));
     ++boxes;
   }
   EXPECT_GT(appends, 1000);
@@ -222,16 +223,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, DirwatchStormEnding,
 TEST_F(DirwatchExe, SubdirectoryChangesAndRenamesGiveNoBox) {
   MakeWatched();
   ASSERT_TRUE(CreateDirectoryA(InWatched("sub").c_str(), nullptr));
-  uia::AppendTo(InWatched("before.txt"));
+  windriver::AppendTo(InWatched("before.txt"));
   Start();
 
-  uia::AppendTo(InWatched("sub\\inner.txt"));
+  windriver::AppendTo(InWatched("sub\\inner.txt"));
   EXPECT_TRUE(NoBox()) << "a change in a subdirectory";
   ASSERT_TRUE(MoveFileA(InWatched("before.txt").c_str(), InWatched("after.txt").c_str()));
   EXPECT_TRUE(NoBox()) << "a rename";
 
   // Still watching: a change of size on its own level is shown.
-  uia::AppendTo(InWatched("after.txt"));
+  windriver::AppendTo(InWatched("after.txt"));
   CloseBox(NextBox().hwnd);
   CloseAndExpectExitZero();
 }
@@ -247,34 +248,34 @@ TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
   int reported = 0;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& file : files) {
-      uia::AppendTo(file);
-      EXPECT_TRUE(uia::Answers(window_)) << "round " << round << ", " << file;
+      windriver::AppendTo(file);
+      EXPECT_TRUE(windriver::Answers(window_)) << "round " << round << ", " << file;
       EXPECT_LE(program_->VisibleWindows().size(), 2u)
-          << uia::DescribeWindows(program_->VisibleWindows());
+          << windriver::DescribeWindows(program_->VisibleWindows());
     }
     // Close the boxes as they come until none follows.
     for (;;) {
       HWND box = nullptr;
       try {
         box = program_->WaitForWindow({.except = {window_}}, 1000ms);
-      } catch (const uia::Error&) {
+      } catch (const windriver::Error&) {
         break;
       }
       EXPECT_EQ(program_->VisibleWindows().size(), 2u);
-      EXPECT_EQ(uia::ReadWindow(box).Text(), "FileChanged");
-      uia::PressButton(box, "OK");
-      EXPECT_TRUE(uia::WaitForWindowGone(box));
-      EXPECT_TRUE(uia::Answers(window_));
+      EXPECT_EQ(windriver::ReadWindow(box).Text(), "FileChanged");
+      windriver::PressButton(box, "OK");
+      EXPECT_TRUE(windriver::WaitForWindowGone(box));
+      EXPECT_TRUE(windriver::Answers(window_));
       ++reported;
     }
   }
   EXPECT_GE(reported, 3);
 
   // Nothing changes now: the program waits and takes (almost) no processor time.
-  const std::uint64_t cpu_before = uia::CpuTime(program_->handle());
+  const std::uint64_t cpu_before = windriver::CpuTime(program_->handle());
   const ULONGLONG wall_before = GetTickCount64();
   std::this_thread::sleep_for(2s);
-  const std::uint64_t cpu_used = uia::CpuTime(program_->handle()) - cpu_before;
+  const std::uint64_t cpu_used = windriver::CpuTime(program_->handle()) - cpu_before;
   const ULONGLONG wall_100ns = (GetTickCount64() - wall_before) * 10000;
   EXPECT_LT(cpu_used * 10, wall_100ns) << "busy while idle: " << cpu_used / 10000 << " ms CPU";
 

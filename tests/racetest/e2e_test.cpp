@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "uia/uia.h"
+#include "windriver/windriver.h"
 
 namespace {
 
@@ -18,26 +18,26 @@ constexpr const char* kQuestionText =
     "Warning - with critical sections the program will not mess up so it will run forever.";
 
 struct Started {
-  uia::Process process;
+  windriver::Process process;
   HWND question;
 };
 
 Started StartRacetest() {
-  uia::Process process = uia::Process::Launch("racetest.exe");
+  windriver::Process process = windriver::Process::Launch("racetest.exe");
   const HWND question = process.WaitForWindow({.caption = "Thread Test"});
   return {std::move(process), question};
 }
 
 // The next box after previous; it must be the only window the process shows.
-uia::WindowView NextBox(const uia::Process& process, HWND previous) {
+windriver::WindowView NextBox(const windriver::Process& process, HWND previous) {
   const HWND box = process.WaitForWindow({.except = {previous}});
-  EXPECT_TRUE(uia::WaitForWindowGone(previous)) << "the previous box stays";
+  EXPECT_TRUE(windriver::WaitForWindowGone(previous)) << "the previous box stays";
   EXPECT_EQ(process.VisibleWindows(), std::vector<HWND>{box})
-      << "more than one box at once:" << uia::DescribeWindows(process.VisibleWindows());
-  return uia::ReadWindow(box);
+      << "more than one box at once:" << windriver::DescribeWindows(process.VisibleWindows());
+  return windriver::ReadWindow(box);
 }
 
-void ExpectPlainBox(const uia::WindowView& box) {
+void ExpectPlainBox(const windriver::WindowView& box) {
   EXPECT_EQ(box.caption, "");
   EXPECT_FALSE(box.has_icon);
   EXPECT_EQ(box.ButtonLabels(), Strings{"OK"});
@@ -45,7 +45,7 @@ void ExpectPlainBox(const uia::WindowView& box) {
 
 TEST(RacetestExe, AsksWhetherToProtectTheGlobals) {
   Started racetest = StartRacetest();
-  const uia::WindowView question = uia::ReadWindow(racetest.question);
+  const windriver::WindowView question = windriver::ReadWindow(racetest.question);
   EXPECT_EQ(question.caption, "Thread Test");
   EXPECT_EQ(question.Text(), kQuestionText);
   EXPECT_TRUE(question.has_icon);
@@ -60,20 +60,20 @@ TEST(RacetestExe, AnsweringNoReportsTheWorkerThatMessedUpFirst) {
   for (int run = 0; run < 6; ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);
     Started racetest = StartRacetest();
-    uia::PressButton(racetest.question, "No");
+    windriver::PressButton(racetest.question, "No");
 
-    const uia::WindowView ended = NextBox(racetest.process, racetest.question);
+    const windriver::WindowView ended = NextBox(racetest.process, racetest.question);
     EXPECT_EQ(ended.Text(), "Both threads ended");
     ExpectPlainBox(ended);
-    uia::PressButton(ended.hwnd, "OK");
+    windriver::PressButton(ended.hwnd, "OK");
 
-    const uia::WindowView result = NextBox(racetest.process, ended.hwnd);
+    const windriver::WindowView result = NextBox(racetest.process, ended.hwnd);
     const std::string text = result.Text();
     EXPECT_TRUE(text == "Thread10 messed up first" || text == "Thread20 messed up first")
-        << uia::Quoted(text);
+        << windriver::Quoted(text);
     ++named[text == "Thread10 messed up first" ? 0 : 1];
     ExpectPlainBox(result);
-    uia::PressButton(result.hwnd, "OK");
+    windriver::PressButton(result.hwnd, "OK");
 
     EXPECT_EQ(racetest.process.ExitCode(), 0u);
   }
@@ -82,12 +82,12 @@ TEST(RacetestExe, AnsweringNoReportsTheWorkerThatMessedUpFirst) {
 
 TEST(RacetestExe, AnsweringYesRunsOnWithoutAnotherBox) {
   Started racetest = StartRacetest();
-  uia::PressButton(racetest.question, "Yes");
+  windriver::PressButton(racetest.question, "Yes");
   try {
     const HWND box =
-        racetest.process.WaitForWindow({.except = {racetest.question}}, uia::Timeout(3000));
-    ADD_FAILURE() << "a box appeared: " << uia::ReadWindow(box).Describe();
-  } catch (const uia::Error&) {
+        racetest.process.WaitForWindow({.except = {racetest.question}}, windriver::Timeout(3000));
+    ADD_FAILURE() << "a box appeared: " << windriver::ReadWindow(box).Describe();
+  } catch (const windriver::Error&) {
     // none within the time: expected
   }
   EXPECT_TRUE(racetest.process.Running()) << "the protected run ended by itself";

@@ -13,8 +13,8 @@
 #include "globals_fixture.h"
 #include "race_test.h"
 #include "test_support/import_patch.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 #include "workers.h"
 
 namespace {
@@ -84,7 +84,7 @@ class BoxDriver {
     if (thread_.joinable()) thread_.join();
   }
 
-  std::vector<uia::WindowView> boxes;  // the boxes after the question, in order
+  std::vector<windriver::WindowView> boxes;  // the boxes after the question, in order
   std::string error;
 
  private:
@@ -92,25 +92,26 @@ class BoxDriver {
     const DWORD self = GetCurrentProcessId();
     try {
       const HWND question =
-          uia::WaitForWindow(self, nullptr, "the test", {.caption = "Thread Test"});
-      uia::PressButton(question, answer_);
+          windriver::WaitForWindow(self, nullptr, "the test", {.caption = "Thread Test"});
+      windriver::PressButton(question, answer_);
       std::vector<HWND> seen{question};
       while (!returned_) {
         HWND box = nullptr;
         try {
-          box = uia::WaitForWindow(self, nullptr, "the test", {.except = seen}, uia::Timeout(200));
-        } catch (const uia::Error&) {
+          box = windriver::WaitForWindow(self, nullptr, "the test", {.except = seen},
+                                         windriver::Timeout(200));
+        } catch (const windriver::Error&) {
           continue;  // none yet; RunRaceTest may have returned
         }
         seen.push_back(box);
-        boxes.push_back(uia::ReadWindow(box));
-        uia::PressButton(box, "OK");
+        boxes.push_back(windriver::ReadWindow(box));
+        windriver::PressButton(box, "OK");
       }
-    } catch (const uia::Error& e) {
+    } catch (const windriver::Error& e) {
       error = e.what();
       while (!returned_) {
-        for (HWND box : uia::VisibleTopWindows(self)) {
-          const uia::WindowView view = uia::ReadWindow(box);
+        for (HWND box : windriver::VisibleTopWindows(self)) {
+          const windriver::WindowView view = windriver::ReadWindow(box);
           if (!view.buttons.empty()) PostMessageA(view.buttons[0].hwnd, BM_CLICK, 0, 0);
         }
         Sleep(100);
@@ -154,9 +155,9 @@ TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
 
       // One box only, naming what failed and why; no result boxes.
       ASSERT_EQ(driver.boxes.size(), 1u);
-      const uia::WindowView& box = driver.boxes[0];
+      const windriver::WindowView& box = driver.boxes[0];
       const std::string text = box.Text();
-      EXPECT_EQ(text.rfind(std::string(c.report) + "\n", 0), 0u) << uia::Quoted(text);
+      EXPECT_EQ(text.rfind(std::string(c.report) + "\n", 0), 0u) << windriver::Quoted(text);
       EXPECT_GT(text.size(), std::string(c.report).size() + 1) << "no system error text";
       EXPECT_EQ(box.caption, "");
       EXPECT_FALSE(box.has_icon);
@@ -168,7 +169,7 @@ TEST(CreationFailure, IsReportedAndTheStartedWorkerEndsBeforeTheReturn) {
         // Ended by the time RunRaceTest returned: the lock may be deleted now.
         EXPECT_EQ(WaitForSingleObject(creation_log.started_worker.get(), 0), WAIT_OBJECT_0);
       }
-      EXPECT_TRUE(uia::VisibleTopWindows(GetCurrentProcessId()).empty());
+      EXPECT_TRUE(windriver::VisibleTopWindows(GetCurrentProcessId()).empty());
     }
   }
 }

@@ -10,19 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "test_support/dirwatch_run.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace dirwatch_test {
 namespace {
 
 // Makes up to count size changes in a file of path; the number that succeeded.
 int ChangeSizes(const std::string& file, int count) {
-  win32::UniqueFile handle = uia::OpenForAppend(file);
+  win32::UniqueFile handle = windriver::OpenForAppend(file);
   if (!handle) return 0;
   int made = 0;
   for (int i = 0; i < count; ++i) {
-    if (uia::Append(handle.get())) ++made;
+    if (windriver::Append(handle.get())) ++made;
     Sleep(20);
   }
   return made;
@@ -81,17 +81,17 @@ TEST_P(DirwatchFileSystem, NoCrashNoSpinBoundedBoxesAndCloseExitsZero) {
   ASSERT_TRUE(program_->Running()) << "dirwatch ended after the directory was " << GetParam().name;
 
   // Idle now: well below a tenth of one processor over 2 s.
-  const std::uint64_t cpu_before = uia::CpuTime(program_->handle());
+  const std::uint64_t cpu_before = windriver::CpuTime(program_->handle());
   const ULONGLONG start = GetTickCount64();
   Sleep(2000);
-  const std::uint64_t cpu = uia::CpuTime(program_->handle()) - cpu_before;
+  const std::uint64_t cpu = windriver::CpuTime(program_->handle()) - cpu_before;
   const std::uint64_t elapsed = (GetTickCount64() - start) * 10000;  // in 100 ns
   std::printf("%s: %d changes after, %d boxes in all, cpu %.1f%% of one core\n", GetParam().name,
               changes, boxes, 100.0 * static_cast<double>(cpu) / static_cast<double>(elapsed));
   EXPECT_LT(cpu * 10, elapsed) << "busy while nothing changes";
 
   EXPECT_LE(boxes, before + changes) << "more boxes than changes";
-  EXPECT_TRUE(uia::Answers(window_));
+  EXPECT_TRUE(windriver::Answers(window_));
   boxes += CloseBoxesUntilQuiet(500, 20000);
   CloseAndExpectExitZero();
 }

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support/dirwatch_run.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace dirwatch_test {
 namespace {
@@ -20,7 +20,7 @@ using DirwatchStorm = DirwatchRun;
 TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero) {
   constexpr int kBursts = 20;
   constexpr int kAppendsPerBurst = 150;
-  win32::UniqueFile file = uia::OpenForAppend(std::string(kWatched) + "\\storm.txt");
+  win32::UniqueFile file = windriver::OpenForAppend(std::string(kWatched) + "\\storm.txt");
   ASSERT_TRUE(file);
 
   std::atomic<long> appends{0};
@@ -28,7 +28,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   std::thread writer([&] {
     for (int burst = 0; burst < kBursts; ++burst) {
       for (int i = 0; i < kAppendsPerBurst; ++i) {
-        if (uia::Append(file.get())) appends.fetch_add(1);
+        if (windriver::Append(file.get())) appends.fetch_add(1);
       }
       Sleep(100);
     }
@@ -40,7 +40,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   int unanswered = 0;
   const ULONGLONG limit = GetTickCount64() + 60000;
   while (writing.load() && GetTickCount64() < limit) {
-    if (!uia::Answers(window_)) ++unanswered;
+    if (!windriver::Answers(window_)) ++unanswered;
     if (HWND box = TheOneBox()) {
       CloseBox(box);
       ++closed;
@@ -57,7 +57,7 @@ TEST_F(DirwatchStorm, ThousandsOfChangesGiveOneBoxAtATimeAndCloseStillExitsZero)
   const int after_storm = CloseBoxesUntilQuiet(2000, 90000);
   EXPECT_LE(after_storm, 1 + 10);
   closed += after_storm;
-  EXPECT_TRUE(uia::Answers(window_));
+  EXPECT_TRUE(windriver::Answers(window_));
   std::printf("%ld appends, %d boxes, at most %zu at once\n", appends.load(), closed,
               most_boxes_at_once_);
   EXPECT_EQ(appends.load(), long{kBursts} * kAppendsPerBurst);

@@ -15,8 +15,8 @@
 #include "file_changed_event.h"
 #include "rt/rt.h"
 #include "test_support/sent_messages.h"
-#include "uia/uia.h"
 #include "win32/unique_handle.h"
+#include "windriver/windriver.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ class NotifierCycles : public testing::Test {
                         std::size_t* seen_threads) {
     const ULONGLONG deadline = GetTickCount64() + 5000;
     do {
-      *seen_handles = uia::OwnHandleCount();
-      *seen_threads = uia::ThreadCount(GetCurrentProcessId());
+      *seen_handles = windriver::OwnHandleCount();
+      *seen_threads = windriver::ThreadCount(GetCurrentProcessId());
       if (*seen_handles == handles && *seen_threads == threads) return true;
       ServiceSentMessages();
       Sleep(20);
@@ -103,7 +103,7 @@ class NotifierCycles : public testing::Test {
 
   void CycleAndCompareWithBaseline(bool writer_running);
 
-  uia::TempDir dir_{"rel-notifier"};
+  windriver::TempDir dir_{"rel-notifier"};
   const std::string file_ = dir_.File("growing.txt");
   rt::Window* window_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -112,7 +112,7 @@ class NotifierCycles : public testing::Test {
 
 void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   constexpr int kCycles = 2000;
-  win32::UniqueFile file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = windriver::OpenForAppend(file_);
   ASSERT_TRUE(file);
 
   Watchdog watchdog(15000);
@@ -121,8 +121,8 @@ void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   ASSERT_EQ(Init(), 0);
   notifier_.KILL();
   std::thread([] {}).join();
-  const DWORD base_handles = uia::OwnHandleCount();
-  const std::size_t base_threads = uia::ThreadCount(GetCurrentProcessId());
+  const DWORD base_handles = windriver::OwnHandleCount();
+  const std::size_t base_threads = windriver::ThreadCount(GetCurrentProcessId());
 
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};
@@ -130,7 +130,7 @@ void NotifierCycles::CycleAndCompareWithBaseline(bool writer_running) {
   if (writer_running) {
     writer = std::thread([&] {
       while (!stop_writer.load()) {
-        if (uia::Append(file.get())) appends.fetch_add(1);
+        if (windriver::Append(file.get())) appends.fetch_add(1);
         Sleep(1);
       }
     });
@@ -178,13 +178,13 @@ TEST_F(NotifierCycles, ThousandsOfInitKillCyclesWithChangesInFlightLeakNothing) 
 // at every wake-up of the wait thread: every KILL returns while the writer still runs.
 TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
   constexpr int kRounds = 200;
-  win32::UniqueFile file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = windriver::OpenForAppend(file_);
   ASSERT_TRUE(file);
   std::atomic<bool> stop_writer{false};
   std::atomic<long> appends{0};
   std::thread writer([&] {
     while (!stop_writer.load()) {
-      if (uia::Append(file.get())) appends.fetch_add(1);
+      if (windriver::Append(file.get())) appends.fetch_add(1);
     }
   });
 
@@ -214,7 +214,7 @@ TEST_F(NotifierCycles, KillUnderAWriterThatNeverPausesReturnsEveryTime) {
 // pending, and right after one send was handled and another change followed.
 TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
   constexpr int kRounds = 1000;
-  win32::UniqueFile file = uia::OpenForAppend(file_);
+  win32::UniqueFile file = windriver::OpenForAppend(file_);
   ASSERT_TRUE(file);
   const auto original_proc = GetWindowLongPtrA(hwnd_, GWLP_WNDPROC);
 
@@ -231,7 +231,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
                                 SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0));
     win32::UniqueKernelHandle wait_thread(own);
 
-    ASSERT_TRUE(uia::Append(file.get()));
+    ASSERT_TRUE(windriver::Append(file.get()));
     switch (round % 4) {
       case 0:  // KILL at once: the change may not even be reported yet
         break;
@@ -240,7 +240,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
         test::AwaitSentMessage(2s);
         if (round % 4 == 3) {  // handle that one, then change again
           ServiceSentMessages();
-          ASSERT_TRUE(uia::Append(file.get()));
+          ASSERT_TRUE(windriver::Append(file.get()));
         }
         break;
       }

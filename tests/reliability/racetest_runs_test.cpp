@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uia/uia.h"
+#include "windriver/windriver.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // The one visible box of the program, within timeout; null when none came or the program
 // ended.
-HWND WaitForBox(const uia::Process& program, uia::Timeout timeout, std::size_t* seen) {
+HWND WaitForBox(const windriver::Process& program, windriver::Timeout timeout, std::size_t* seen) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     const auto windows = program.VisibleWindows();
@@ -34,28 +34,28 @@ HWND WaitForBox(const uia::Process& program, uia::Timeout timeout, std::size_t* 
 }
 
 // Answers racetest's question and waits for the box to go.
-void AnswerQuestion(const uia::Process& program, const char* answer) {
+void AnswerQuestion(const windriver::Process& program, const char* answer) {
   const HWND question = program.WaitForWindow({.caption = kCaption});
-  uia::PressButton(question, answer);
-  ASSERT_TRUE(uia::WaitForWindowGone(question, 5s)) << "the question box stays";
+  windriver::PressButton(question, answer);
+  ASSERT_TRUE(windriver::WaitForWindowGone(question, 5s)) << "the question box stays";
 }
 
 TEST(RacetestRuns, ProtectedRunsThirtySecondsWithoutABoxWhileBothWorkersRun) {
-  uia::Process program = uia::Process::Launch("racetest.exe");
+  windriver::Process program = windriver::Process::Launch("racetest.exe");
   ASSERT_NO_FATAL_FAILURE(AnswerQuestion(program, "&Yes"));
   Sleep(500);  // both workers exist by now
 
-  const auto before = uia::ThreadCpuTimes(program.id());
+  const auto before = windriver::ThreadCpuTimes(program.id());
   ASSERT_FALSE(before.empty()) << "the process's threads cannot be read";
   const ULONGLONG end = GetTickCount64() + 30000;
   while (GetTickCount64() < end) {
     ASSERT_TRUE(program.Running()) << "racetest ended during a protected run";
     const auto windows = program.VisibleWindows();
     ASSERT_TRUE(windows.empty()) << "a box appeared during a protected run: \""
-                                 << uia::ReadWindow(windows.front()).Text() << "\"";
+                                 << windriver::ReadWindow(windows.front()).Text() << "\"";
     Sleep(200);
   }
-  const auto after = uia::ThreadCpuTimes(program.id());
+  const auto after = windriver::ThreadCpuTimes(program.id());
 
   std::map<DWORD, std::uint64_t> start;
   for (const auto& thread : before) start[thread.thread_id] = thread.cpu;
@@ -75,24 +75,24 @@ TEST(RacetestRuns, FiftyUnprotectedRunsEachEndWithOneValidResult) {
   std::map<std::string, int> results;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);
-    uia::Process program = uia::Process::Launch("racetest.exe");
+    windriver::Process program = windriver::Process::Launch("racetest.exe");
     ASSERT_NO_FATAL_FAILURE(AnswerQuestion(program, "&No"));
 
     std::size_t most = 0;
     HWND ended = WaitForBox(program, 20s, &most);
     ASSERT_NE(ended, nullptr) << "run " << run << ": no box after answering No";
-    ASSERT_EQ(uia::ReadWindow(ended).Text(), "Both threads ended") << "run " << run;
-    uia::PressButton(ended, "OK");
-    ASSERT_TRUE(uia::WaitForWindowGone(ended, 5s));
+    ASSERT_EQ(windriver::ReadWindow(ended).Text(), "Both threads ended") << "run " << run;
+    windriver::PressButton(ended, "OK");
+    ASSERT_TRUE(windriver::WaitForWindowGone(ended, 5s));
 
     HWND result = WaitForBox(program, 10s, &most);
     ASSERT_NE(result, nullptr) << "run " << run << ": no result box";
-    const std::string text = uia::ReadWindow(result).Text();
+    const std::string text = windriver::ReadWindow(result).Text();
     EXPECT_TRUE(text == "Thread10 messed up first" || text == "Thread20 messed up first")
         << "run " << run << ": \"" << text << "\"";
     ++results[text];
-    uia::PressButton(result, "OK");
-    ASSERT_TRUE(uia::WaitForWindowGone(result, 5s));
+    windriver::PressButton(result, "OK");
+    ASSERT_TRUE(windriver::WaitForWindowGone(result, 5s));
 
     EXPECT_EQ(program.WaitForExit(10s), std::optional<DWORD>{0})
         << "run " << run << ": another box, or no exit";

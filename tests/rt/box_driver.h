@@ -1,6 +1,6 @@
 #pragma once
 // Drives a runtime message box from another thread of the test, as automation or a screen
-// reader would: finds it by its thread, then keys and clicks. uia::ReadWindow reads it.
+// reader would: finds it by its thread, then keys and clicks. windriver::ReadWindow reads it.
 #include <windows.h>
 
 #include <chrono>

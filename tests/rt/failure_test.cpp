@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "uia/window_view.h"
 #include "win32/unique_handle.h"
+#include "windriver/window_view.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
     EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  uia::WindowView view;
+  windriver::WindowView view;
   if (search.found != nullptr) {
-    view = uia::ReadWindow(search.found);
+    view = windriver::ReadWindow(search.found);
     if (!view.buttons.empty()) PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
   }
   const DWORD waited = WaitForSingleObject(process.get(), 30000);

@@ -14,7 +14,7 @@
 
 #include "box_driver.h"
 #include "rt/message_box.h"
-#include "uia/window_view.h"
+#include "windriver/window_view.h"
 
 namespace {
 
@@ -41,21 +41,21 @@ struct BoxCase {
 };
 
 // The buttons' texts, '&' marks included, left to right.
-Labels ButtonTexts(const uia::WindowView& view) {
+Labels ButtonTexts(const windriver::WindowView& view) {
   Labels texts;
-  for (const uia::ButtonView& button : view.buttons) texts.push_back(button.text);
+  for (const windriver::ButtonView& button : view.buttons) texts.push_back(button.text);
   return texts;
 }
 
 // Which button is marked default, -1 when none is.
-int DefaultIndex(const uia::WindowView& view) {
+int DefaultIndex(const windriver::WindowView& view) {
   for (std::size_t i = 0; i < view.buttons.size(); ++i) {
     if (view.buttons[i].is_default) return static_cast<int>(i);
   }
   return -1;
 }
 
-void Perform(const uia::WindowView& view, Step step) {
+void Perform(const windriver::WindowView& view, Step step) {
   switch (step) {
     case Step::ClickFirst:
       PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
@@ -89,12 +89,12 @@ class MessageBoxCases : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxCases, ShowsAndReturns) {
   const BoxCase& c = GetParam();
-  uia::WindowView view;
+  windriver::WindowView view;
   const long long result =
       WithBox([&] { return rt::Message(c.text, c.caption, c.icon, c.buttons, c.default_button); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "no box appeared";
-                view = uia::ReadWindow(box);
+                view = windriver::ReadWindow(box);
                 for (Step step : c.steps) Perform(view, step);
               });
   // The runtime's strings end at their first NUL, as C strings do.
@@ -169,12 +169,12 @@ RECT WorkArea() {
 TEST(Box, LongTextWrapsInsideTheWorkArea) {
   std::string text;
   for (int i = 0; i < 4000; ++i) text += "word ";
-  uia::WindowView view;
+  windriver::WindowView view;
   RECT text_rect{};
   const long long result = WithBox([&] { return rt::Message(text, "Long"); },
                                    [&](HWND box) {
                                      ASSERT_NE(box, nullptr);
-                                     view = uia::ReadWindow(box);
+                                     view = windriver::ReadWindow(box);
                                      HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
                                      GetWindowRect(label, &text_rect);
                                      PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
@@ -190,11 +190,11 @@ TEST(Box, LongTextWrapsInsideTheWorkArea) {
 }
 
 TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
-  uia::WindowView view;
+  windriver::WindowView view;
   WithBox([&] { return rt::Message("centre", "Centre"); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            view = uia::ReadWindow(box);
+            view = windriver::ReadWindow(box);
             PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
           });
   const RECT work = WorkArea();
@@ -228,14 +228,14 @@ TEST(BoxCodePage, BarsBreakOnlyWhereTheyAreCharacters) {
       std::find_if(std::begin(cases), std::end(cases),
                    [](const CodePageCase& c) { return c.code_page == GetACP(); });
   if (found == std::end(cases)) GTEST_SKIP() << "no case for code page " << GetACP();
-  uia::WindowView view;
+  windriver::WindowView view;
   WithBox([] { return rt::Message("\x83\x7C\x81\x7C\x83\x5C|next", "\x83\x7C\x81\x7C\x83\x5C"); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            view = uia::ReadWindow(box);
+            view = windriver::ReadWindow(box);
             PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
           });
-  const std::vector<uia::ControlView> statics = view.TextControls();
+  const std::vector<windriver::ControlView> statics = view.TextControls();
   ASSERT_EQ(statics.size(), 1u);
   EXPECT_EQ(statics[0].wide_text, found->text);
   EXPECT_EQ(view.wide_caption, found->caption);
@@ -256,11 +256,11 @@ HWND FocusWithin(HWND box) {
 
 TEST(Box, FocusStartsOnTheDefaultButton) {
   HWND focus = nullptr;
-  uia::WindowView view;
+  windriver::WindowView view;
   WithBox([&] { return rt::Message("x", "Focus", {}, 6, rt::BUTTON::No); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            view = uia::ReadWindow(box);
+            view = windriver::ReadWindow(box);
             focus = FocusWithin(box);
             PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
           });
@@ -345,14 +345,14 @@ Fit MeasureFit(HWND box) {
   GetWindowRect(box, &box_rect);
   fit.box_client_width = box_client.right;
   fit.box_width = box_rect.right - box_rect.left;
-  fit.caption_needed = CaptionWidth(uia::TextOf(box));
+  fit.caption_needed = CaptionWidth(windriver::TextOf(box));
 
   HWND label = TextControl(box);
   if (label == nullptr) return fit;
   RECT client{};
   GetClientRect(label, &client);
   fit.text_control = {client.right, client.bottom};
-  const std::string text = uia::TextOf(label);
+  const std::string text = windriver::TextOf(label);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
   RECT needed{0, 0, client.right, 0};
@@ -482,19 +482,19 @@ class HostileBoxes : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
   const HostileCase& c = GetParam();
-  uia::WindowView view;
+  windriver::WindowView view;
   SIZE needed{};
   std::vector<bool> visible;
   const long long result =
       WithBox([&] { return rt::Message(c.text, c.caption, rt::ICON::Exclamation, c.buttons); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "no box appeared";
-                view = uia::ReadWindow(box);
-                for (const uia::ButtonView& button : view.buttons) {
+                view = windriver::ReadWindow(box);
+                for (const windriver::ButtonView& button : view.buttons) {
                   visible.push_back(IsWindowVisible(button.hwnd));
                 }
                 // How much room the shown text needs, in the control's own font.
-                const std::vector<uia::ControlView> statics = view.TextControls();
+                const std::vector<windriver::ControlView> statics = view.TextControls();
                 if (!statics.empty()) {
                   HWND label = statics.front().hwnd;
                   RECT client{};
@@ -515,7 +515,7 @@ TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_TRUE(Inside(view.rect, work)) << "box " << Show(view.rect) << ", work area " << Show(work);
-  const std::vector<uia::ControlView> statics = view.TextControls();
+  const std::vector<windriver::ControlView> statics = view.TextControls();
   ASSERT_EQ(statics.size(), 1u);
   const RECT& text = statics[0].rect;
   EXPECT_TRUE(Inside(text, view.client))
@@ -593,7 +593,7 @@ TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
                                   [&](HWND box) {
                                     ASSERT_NE(box, nullptr) << "the box did not show";
                                     shown = true;
-                                    const uia::WindowView view = uia::ReadWindow(box);
+                                    const windriver::WindowView view = windriver::ReadWindow(box);
                                     const DWORD thread = GetWindowThreadProcessId(box, nullptr);
                                     PostThreadMessageA(thread, WM_QUIT, 7, 0);
                                     PostMessageA(view.buttons.back().hwnd, BM_CLICK, 0, 0);
@@ -606,7 +606,7 @@ TEST(Box, QuitMessageNeitherSkipsNorEndsIt) {
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "the later box did not show";
                 shown_later = true;
-                PostMessageA(uia::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
+                PostMessageA(windriver::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
               });
   EXPECT_TRUE(shown_later);
   EXPECT_EQ(later, rt::BUTTON::Yes);
@@ -652,7 +652,7 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
                 ASSERT_NE(destroyed_box.load(), nullptr) << "the box was not destroyed";
                 again = WaitForDialog(thread, destroyed_box.load());
                 ASSERT_NE(again, nullptr) << "the box did not show again";
-                PostMessageA(uia::ReadWindow(again).buttons.front().hwnd, BM_CLICK, 0, 0);
+                PostMessageA(windriver::ReadWindow(again).buttons.front().hwnd, BM_CLICK, 0, 0);
               });
   KillTimer(nullptr, timer);
   EXPECT_NE(destroyed_box.load(), nullptr);

@@ -11,8 +11,8 @@
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
-#include "uia/window_view.h"
 #include "window_fixture.h"
+#include "windriver/window_view.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(Properties, HandleOfOwnWindowAndOfAControl) {
   HWND hwnd = reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle));
   ASSERT_TRUE(IsWindow(hwnd));
   EXPECT_EQ(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
-  EXPECT_EQ(uia::TextOf(hwnd), "Test Window");
+  EXPECT_EQ(windriver::TextOf(hwnd), "Test Window");
   EXPECT_EQ(reinterpret_cast<HWND>(rt::GetProperty(rt::PROP::Handle, kCloseButton)),
             GetDlgItem(hwnd, kCloseButton));
   EXPECT_EQ(rt::GetProperty(12345), 0);  // not a property

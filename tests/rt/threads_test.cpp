@@ -16,8 +16,8 @@
 #include "rt/error.h"
 #include "rt/events.h"
 #include "rt/threads.h"
-#include "uia/process.h"
 #include "window_fixture.h"
+#include "windriver/process.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_P(ProcessEnd, EveryRunEndsByItselfWithCodeZero) {
   ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
 
   struct Run {
-    uia::Process process;
+    windriver::Process process;
     ULONGLONG deadline;
   };
   std::list<Run> running;
@@ -187,7 +187,7 @@ TEST_P(ProcessEnd, EveryRunEndsByItselfWithCodeZero) {
   while (launched < kRuns || !running.empty()) {
     while (launched < kRuns && running.size() < kAtOnce) {
       running.push_back(
-          {uia::Process::Launch(exe, GetParam().argument), GetTickCount64() + kLimitMs});
+          {windriver::Process::Launch(exe, GetParam().argument), GetTickCount64() + kLimitMs});
       ++launched;
     }
     std::vector<HANDLE> handles;
@@ -200,7 +200,7 @@ TEST_P(ProcessEnd, EveryRunEndsByItselfWithCodeZero) {
     WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                            nearest > now ? static_cast<DWORD>(nearest - now) : 0);
     for (auto run = running.begin(); run != running.end();) {
-      if (const auto code = run->process.WaitForExit(uia::Timeout(0))) {
+      if (const auto code = run->process.WaitForExit(windriver::Timeout(0))) {
         if (*code != 0) ++other_codes[*code];
       } else if (GetTickCount64() >= run->deadline) {
         ++hung;

@@ -10,8 +10,8 @@
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "test_window.h"
-#include "uia/window_view.h"
 #include "window_fixture.h"
+#include "windriver/window_view.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(Window, OpensAsCentredTopLevelTaskbarWindow) {
   OpenWindow window;
   HWND hwnd = window.hwnd();
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(uia::TextOf(hwnd), "Test Window");
+  EXPECT_EQ(windriver::TextOf(hwnd), "Test Window");
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), GetDesktopWindow());
   EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);

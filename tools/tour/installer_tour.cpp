@@ -1,0 +1,151 @@
+// The installer, interactively: welcome, licence, users, folder, components, then the finish
+// page; the installer while a program of ours runs, which asks to close it; and the 64-bit
+// installer on 32-bit Windows, which says why it cannot go on and ends.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tours.h"
+
+namespace {
+
+// The header titles of the pages that share [Next >].
+const std::string kUsersHeader = "Choose Users";
+const std::string kFolderHeader = "Choose Install Location";
+
+// The wizard keeps one window and swaps its pages inside: a page is there once its own
+// button is, enabled (the progress page keeps the buttons disabled until it is done), and,
+// where pages share a button, its header title.
+windriver::WindowView WaitForPage(HWND wizard, const std::string& button,
+                                  const std::string& header) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    windriver::WindowView view = windriver::ReadWindow(wizard);
+    const bool has_header = header.empty() || std::find(view.texts.begin(), view.texts.end(),
+                                                        header) != view.texts.end();
+    for (const windriver::ButtonView& b : view.buttons) {
+      if (has_header && b.label == button && IsWindowVisible(b.hwnd) && IsWindowEnabled(b.hwnd)) {
+        // One round trip through its queue, so the page is painted before it is shot.
+        windriver::Answers(wizard);
+        return view;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::string what = "no page ";
+      what += header;
+      what += " with an enabled [" + button + "] in ";
+      what += view.Describe();
+      throw windriver::Error(what);
+    }
+    Sleep(50);
+  }
+}
+
+// Shows the page that offers button, optionally saves it, and presses the button.
+void NextPage(Tour& tour, HWND wizard, const std::string& button, const std::string& shot = {},
+              const std::string& header = {}) {
+  const windriver::WindowView page = WaitForPage(wizard, button, header);
+  if (!shot.empty()) tour.Shoot(wizard, shot);
+  tour.Press(page, button, false);
+}
+
+struct RadioSearch {
+  const std::string& label;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindRadio(HWND hwnd, LPARAM lparam) {
+  auto& search = *reinterpret_cast<RadioSearch*>(lparam);
+  if (windriver::ClassNameOf(hwnd) == "Button" &&
+      windriver::WithoutMnemonics(windriver::TextOf(hwnd)) == search.label) {
+    search.found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The radio button labelled label anywhere in the wizard (a page's controls are in a child
+// dialog of their own), clicked as a user would.
+void ChooseRadio(HWND wizard, const std::string& label) {
+  RadioSearch search{label};
+  EnumChildWindows(wizard, FindRadio, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr)
+    throw windriver::Error("no radio button [" + label + "] in the wizard");
+  SendMessageA(search.found, BM_CLICK, 0, 0);
+  if (SendMessageA(search.found, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+    throw windriver::Error("the radio button [" + label + "] stayed unchecked");
+  }
+  std::printf("  chose (%s)\n", label.c_str());
+}
+
+// The pages up to the components page, where [Install] starts the install. For whom: the
+// default, all users, or the current user only.
+void PagesUpToInstall(Tour& tour, HWND wizard, bool shots, bool only_for_me = false) {
+  NextPage(tour, wizard, "Next >", shots ? "welcome" : "");
+  NextPage(tour, wizard, "I Agree");
+  if (only_for_me) {
+    WaitForPage(wizard, "Next >", kUsersHeader);
+    ChooseRadio(wizard, "Only for me");
+    tour.Shoot(wizard, "users");
+  }
+  NextPage(tour, wizard, "Next >", {}, kUsersHeader);
+  NextPage(tour, wizard, "Next >", {}, kFolderHeader);
+}
+
+}  // namespace
+
+bool InstallerTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  PagesUpToInstall(tour, wizard, true);
+  NextPage(tour, wizard, "Install", "components");
+  NextPage(tour, wizard, "Finish", "finish");
+  return tour.Finish(process, 0);
+}
+
+bool InstallerForMeTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  PagesUpToInstall(tour, wizard, false, true);
+  NextPage(tour, wizard, "Install");
+  NextPage(tour, wizard, "Finish");
+  return tour.Finish(process, 0);
+}
+
+bool InstallerBusyTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  // An upgrade: the users and folder pages are those of the installed copy, and skipped.
+  NextPage(tour, wizard, "Next >");
+  NextPage(tour, wizard, "I Agree");
+  NextPage(tour, wizard, "Install");
+  const windriver::WindowView box =
+      tour.Meet(process, "busy", {.class_name = "#32770", .except = {wizard}});
+  tour.Expect(box.Text().find("while it is running") != std::string::npos &&
+                  box.Text().find("dirwatch.exe") != std::string::npos,
+              "the box to name dirwatch.exe, which is running");
+  tour.Expect(box.ButtonLabels() == std::vector<std::string>{"Retry", "Cancel"},
+              "the buttons Retry and Cancel");
+  // Retry while it still runs asks again; Cancel leaves everything as it is.
+  tour.Press(box, "Retry");
+  const windriver::WindowView again =
+      tour.Meet(process, "busy-again", {.class_name = "#32770", .except = {wizard}});
+  tour.Press(again, "Cancel");
+  // The installer's exit code for "a program of ours is running".
+  return tour.Finish(process, 3);
+}
+
+bool InstallerRefusedTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const windriver::WindowView box = tour.Meet(process, "refused");
+  tour.Expect(box.Text().find("64-bit installer") != std::string::npos &&
+                  box.Text().find("this Windows is 32-bit") != std::string::npos,
+              "the box to say that the 64-bit installer needs 64-bit Windows");
+  tour.Press(box, "OK");
+  // The installer's exit code for "not for this Windows".
+  return tour.Finish(process, 2);
+}

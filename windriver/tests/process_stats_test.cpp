@@ -1,0 +1,103 @@
+// Handle, thread and processor-time counts of this process, and the file helpers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32/unique_handle.h"
+#include "windriver/windriver.h"
+
+namespace {
+
+TEST(ProcessStats, HandleCountFollowsHandlesOpenedAndClosed) {
+  const DWORD before = windriver::OwnHandleCount();
+  ASSERT_GT(before, 0u);
+  {
+    const win32::UniqueKernelHandle first(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const win32::UniqueKernelHandle second(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(windriver::OwnHandleCount(), before + 2);
+  }
+  EXPECT_EQ(windriver::OwnHandleCount(), before);
+}
+
+TEST(ProcessStats, HandleCountSeesAHandleBehindTheFreedOnesBelowIt) {
+  const DWORD before = windriver::OwnHandleCount();
+  std::vector<win32::UniqueKernelHandle> below;
+  below.reserve(600);
+  for (int i = 0; i < 600; ++i) below.emplace_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const win32::UniqueKernelHandle kept(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(windriver::OwnHandleCount(), before + 601);
+  below.clear();
+  EXPECT_EQ(windriver::OwnHandleCount(), before + 1);
+}
+
+TEST(ProcessStats, ThreadsAreCountedAndTheirTimesRead) {
+  const DWORD self = GetCurrentProcessId();
+  const std::size_t before = windriver::ThreadCount(self);
+  ASSERT_GE(before, 1u);
+
+  std::atomic<bool> stop{false};
+  std::atomic<DWORD> spinner_id{0};
+  std::thread spinner([&] {
+    spinner_id.store(GetCurrentThreadId());
+    const ULONGLONG until = GetTickCount64() + 300;
+    while (!stop.load() && GetTickCount64() < until) {
+    }
+    while (!stop.load()) Sleep(1);
+  });
+  while (spinner_id.load() == 0) Sleep(1);
+  Sleep(400);  // the spin is over, the thread still exists
+  EXPECT_EQ(windriver::ThreadCount(self), before + 1);
+  const auto times = windriver::ThreadCpuTimes(self);
+  const auto spun = std::find_if(
+      times.begin(), times.end(),
+      [&](const windriver::ThreadTime& time) { return time.thread_id == spinner_id.load(); });
+  ASSERT_NE(spun, times.end());
+  EXPECT_GT(spun->cpu, 0u) << "300 ms of spinning took no processor time";
+  EXPECT_GE(windriver::CpuTime(GetCurrentProcess()), spun->cpu);
+  stop.store(true);
+  spinner.join();
+}
+
+TEST(ProcessStats, CpuTimeOfNoProcessFails) {
+  EXPECT_THROW(windriver::CpuTime(nullptr), windriver::Error);
+}
+
+TEST(Files, AppendToGrowsTheFileAndFailsWhereItCannotWrite) {
+  const windriver::TempDir dir("windriver-files");
+  const std::string file = dir.File("grows.txt");
+  windriver::AppendTo(file);
+  windriver::AppendTo(file);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 16u);
+
+  const win32::UniqueFile open = windriver::OpenForAppend(file);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(windriver::Append(open.get(), 5));
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 21u);
+
+  EXPECT_THROW(windriver::AppendTo(dir.File("missing\\file.txt")), windriver::Error);
+  EXPECT_FALSE(windriver::OpenForAppend(dir.File("missing\\file.txt")));
+}
+
+TEST(Files, TempDirIsRemovedWithWhatItHolds) {
+  std::string path;
+  {
+    const windriver::TempDir dir;
+    path = dir.path();
+    windriver::AppendTo(dir.File("left.txt"));
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
