@@ -11,6 +11,7 @@
 #include "rt/threads.h"
 #include "rt/window.h"
 #include "test_support/import_patch.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ int workers = 0;
 // The main body: starts the workers, waits until each has begun, and returns.
 void StartWorkersAndReturn() {
   for (int i = 0; i < workers; ++i) {
-    HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
-    if (thread == nullptr) ExitProcess(4);
-    CloseHandle(thread);
+    const win32::UniqueKernelHandle thread(CreateThread(nullptr, 0, worker, nullptr, 0, nullptr));
+    if (!thread) ExitProcess(4);
   }
   while (started < workers) Sleep(0);
   end_now = true;
