@@ -1,17 +1,23 @@
 // The message box: a modal dialog of a Static text, an optional Static icon and push
-// buttons, laid out at WM_INITDIALOG in the system's message font.
+// buttons in the system's message font, laid out before it is made. A thread whose loop has
+// been idle since its last box keeps a spare box ready, which its next box only fills.
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "box_layout.h"
+#include "box_sound.h"
 #include "dialog_template.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "runtime_thread.h"
+#include "spare_box.h"
 #include "win32.h"
 
 namespace rt {
@@ -30,15 +36,8 @@ constexpr DWORD kBoxStyle =
 // as a message box.
 constexpr int kMinClientWidthAt96 = 200;
 
-struct BoxState {
-  const box::BoxLayout* layout;
-  std::wstring text;     // as given, cut to what the box takes
-  std::wstring caption;  // likewise
-  HWND owner = nullptr;
-  LONG result = 0;  // the code of the button that ended the box; 0 while it is open
-};
-
-// Releases a window's device context and restores the font selected into it.
+// Releases a window's (or, for null, the screen's) device context and restores the font selected
+// into it.
 class WindowDc {
  public:
   WindowDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
@@ -134,19 +133,19 @@ class FontMeasure : public box::TextMeasure {
 };
 
 // The caption's width in the title bar's font.
-int CaptionTextWidth(HWND hwnd, const std::wstring& caption) {
+int CaptionTextWidth(const std::wstring& caption) {
   if (caption.empty()) return 0;
   const UniqueFont font(NonClientMetrics().lfCaptionFont);
-  WindowDc dc(hwnd, font.get());
+  WindowDc dc(nullptr, font.get());
   return FontMeasure(dc.get()).Width(caption);
 }
 
 // The caption as the title bar of a box with that client width shows it whole: cut to end
 // in an ellipsis when it is wider.
-std::wstring FittedCaption(HWND hwnd, const std::wstring& caption, int room) {
+std::wstring FittedCaption(const std::wstring& caption, int room) {
   if (caption.empty()) return caption;
   const UniqueFont font(NonClientMetrics().lfCaptionFont);
-  WindowDc dc(hwnd, font.get());
+  WindowDc dc(nullptr, font.get());
   return box::FitLine(caption, std::max(room, 1), FontMeasure(dc.get()));
 }
 
@@ -162,38 +161,115 @@ std::wstring Widened(const std::string& text, bool cut) {
   return wide;
 }
 
-detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const std::wstring& caption) {
-  const NONCLIENTMETRICSA metrics = NonClientMetrics();
-  const LOGFONTA& font = metrics.lfMessageFont;
+// A button's label as shown: without its mnemonic's mark.
+std::wstring LabelOf(const box::BoxButton& button) {
+  std::wstring label;
+  for (char c : button.label)
+    if (c != '&') label.push_back(static_cast<wchar_t>(c));
+  return label;
+}
+
+// The message font as a dialog template names it, and the font the dialog makes of it.
+struct BoxFont {
+  WORD point_size = 0;
+  WORD weight = 0;
+  BYTE italic = 0;
+  BYTE charset = 0;
+  std::wstring face;
+};
+
+int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) FailCall("GetDC");
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   if (!ReleaseDC(nullptr, screen)) FailCall("ReleaseDC");
-  const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
-  const int points = std::max(1, MulDiv(height, 72, dpi > 0 ? dpi : 96));
+  return dpi > 0 ? dpi : 96;
+}
 
-  const WORD point_size = static_cast<WORD>(std::min(points, 0x7FFF));
-  const WORD weight = static_cast<WORD>(std::clamp<LONG>(font.lfWeight, 0, 1000));
-  detail::DialogTemplate dialog(kBoxStyle, 0, caption, point_size, weight, font.lfItalic,
-                                font.lfCharSet, detail::Widen(font.lfFaceName));
-  if (layout.icon_id != 0) {
-    dialog.AddControl(detail::DialogTemplate::kStatic, SS_ICON, box::kIdIcon, L"");
+BoxFont MessageFont(int dpi) {
+  const NONCLIENTMETRICSA metrics = NonClientMetrics();
+  const LOGFONTA& font = metrics.lfMessageFont;
+  const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+  BoxFont box_font;
+  box_font.point_size = static_cast<WORD>(std::min(std::max(1, MulDiv(height, 72, dpi)), 0x7FFF));
+  box_font.weight = static_cast<WORD>(std::clamp<LONG>(font.lfWeight, 0, 1000));
+  box_font.italic = font.lfItalic;
+  box_font.charset = font.lfCharSet;
+  box_font.face = detail::Widen(font.lfFaceName);
+  return box_font;
+}
+
+// The font a dialog makes from its template's, as the dialog manager makes it.
+HFONT CreateDialogFont(const BoxFont& box_font, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(box_font.point_size, dpi, 72);
+  font.lfWeight = box_font.weight;
+  font.lfItalic = box_font.italic;
+  font.lfCharSet = box_font.charset;
+  const std::size_t length = std::min(box_font.face.size(), std::size(font.lfFaceName) - 1);
+  std::copy_n(box_font.face.begin(), length, font.lfFaceName);
+  HFONT handle = CreateFontIndirectW(&font);
+  if (handle == nullptr) FailCall("CreateFontIndirectW");
+  return handle;
+}
+
+// The pixel sizes of the box's dialog units, either reckoned from the font as the dialog
+// manager does or read from a box made already; a box whose own differ is laid out again.
+struct BoxUnits {
+  int margin = 0, button_width = 0, button_height = 0, gap = 0;
+  int frame_width = 0, frame_height = 0;
+  bool operator==(const BoxUnits& other) const {
+    return margin == other.margin && button_width == other.button_width &&
+           button_height == other.button_height && gap == other.gap &&
+           frame_width == other.frame_width && frame_height == other.frame_height;
   }
-  // The text comes at WM_INITDIALOG, in the lines the box breaks it into.
-  dialog.AddControl(detail::DialogTemplate::kStatic, SS_LEFT | SS_NOPREFIX, box::kIdText, L"");
-  for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
-    DWORD style = WS_TABSTOP | (i == layout.default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    if (i == 0) style |= WS_GROUP;
-    dialog.AddControl(detail::DialogTemplate::kButton, style, layout.buttons[i].id,
-                      detail::Widen(layout.buttons[i].label));
-  }
-  return dialog;
+};
+
+SIZE FrameFor(DWORD style, DWORD ex_style) {
+  RECT frame{0, 0, 0, 0};
+  if (!AdjustWindowRectEx(&frame, style, FALSE, ex_style)) FailCall("AdjustWindowRectEx");
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// As the dialog manager reckons its base units: the average width of the Latin letters,
+// rounded, and the font's height.
+BoxUnits UnitsForFont(HDC dc) {
+  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  SIZE size{};
+  if (!GetTextExtentPoint32W(dc, kLetters, 52, &size)) FailCall("GetTextExtentPoint32W");
+  TEXTMETRICW metrics{};
+  if (!GetTextMetricsW(dc, &metrics)) FailCall("GetTextMetricsW");
+  const int x = (size.cx / 26 + 1) / 2, y = metrics.tmHeight;
+  BoxUnits units;
+  units.margin = MulDiv(7, x, 4);
+  units.button_width = MulDiv(50, x, 4);
+  units.button_height = MulDiv(14, y, 8);
+  units.gap = MulDiv(4, x, 4);
+  // A modal frame gets the dialog-frame and window-edge extended styles with it.
+  const SIZE frame = FrameFor(kBoxStyle | DS_SETFONT, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
+  units.frame_width = frame.cx;
+  units.frame_height = frame.cy;
+  return units;
 }
 
 RECT DialogUnits(HWND hwnd, int x, int y, int cx, int cy) {
   RECT rect{x, y, cx, cy};
   if (!MapDialogRect(hwnd, &rect)) FailCall("MapDialogRect");
   return rect;
+}
+
+BoxUnits UnitsOfBox(HWND hwnd) {
+  const RECT units = DialogUnits(hwnd, 7, 7, 50, 14);
+  BoxUnits box_units;
+  box_units.margin = units.left;
+  box_units.button_width = units.right;
+  box_units.button_height = units.bottom;
+  box_units.gap = DialogUnits(hwnd, 4, 4, 0, 0).left;
+  const SIZE frame = FrameFor(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                              static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+  box_units.frame_width = frame.cx;
+  box_units.frame_height = frame.cy;
+  return box_units;
 }
 
 RECT WorkAreaFor(HWND owner) {
@@ -204,6 +280,112 @@ RECT WorkAreaFor(HWND owner) {
   return info.rcWork;
 }
 
+// Where each part of the box goes and what it shows, worked out before the box is made.
+struct BoxPlan {
+  BoxUnits units;
+  box::Arrangement arrangement;
+  std::wstring caption;  // as the title bar shows it
+};
+
+struct BoxState {
+  const box::BoxLayout* layout;
+  std::wstring text;     // as given, cut to what the box takes
+  std::wstring caption;  // likewise
+  HWND owner = nullptr;
+  BoxPlan plan{};
+  LONG result = 0;  // the code of the button that ended the box; 0 while it is open
+};
+
+// Measures the parts of the box in the font selected into dc, with the sizes units gives,
+// and arranges them (box_layout) in the work area of the box's owner.
+BoxPlan PlanBox(const BoxState& state, const BoxUnits& units, HDC dc) {
+  const box::BoxLayout& layout = *state.layout;
+  const RECT work = WorkAreaFor(state.owner);
+  box::BoxMetrics metrics;
+  metrics.margin = units.margin;
+  metrics.button_width = units.button_width;
+  metrics.button_height = units.button_height;
+  metrics.gap = units.gap;
+  metrics.frame_width = units.frame_width;
+  metrics.frame_height = units.frame_height;
+  metrics.work_width = work.right - work.left;
+  metrics.work_height = work.bottom - work.top;
+  if (layout.icon_id != 0) {
+    metrics.icon_width = GetSystemMetrics(SM_CXICON);
+    metrics.icon_height = GetSystemMetrics(SM_CYICON);
+  }
+
+  const FontMeasure measure(dc);
+  TEXTMETRICW text_metrics{};
+  if (!GetTextMetricsW(dc, &text_metrics)) FailCall("GetTextMetricsW");
+  metrics.line_height = text_metrics.tmHeight;
+  // The glyphs as drawn may reach past the advance widths measured (a substituted font
+  // can draw a few pixels wider than it measures), and the control clips its text: one
+  // average character of room keeps the last one whole.
+  metrics.slack = text_metrics.tmAveCharWidth;
+  for (const box::BoxButton& button : layout.buttons) {
+    metrics.button_width =
+        std::max(metrics.button_width, measure.Width(LabelOf(button)) + 2 * metrics.margin);
+  }
+  metrics.min_client_width = MulDiv(kMinClientWidthAt96, GetDeviceCaps(dc, LOGPIXELSX), 96);
+  // The title bar holds the caption and the close button, with a margin either side.
+  const int title_bar_buttons = GetSystemMetrics(SM_CXSIZE) + 2 * metrics.margin;
+  metrics.caption_width = CaptionTextWidth(state.caption) + title_bar_buttons;
+
+  BoxPlan plan;
+  plan.units = units;
+  plan.arrangement = box::Arrange(metrics, state.text, layout.buttons.size(), measure);
+  plan.caption =
+      metrics.caption_width > plan.arrangement.client_width
+          ? FittedCaption(state.caption, plan.arrangement.client_width - title_bar_buttons)
+          : state.caption;
+  return plan;
+}
+
+// The plan made before the box, in a font made as the dialog will make its own.
+BoxPlan PlanAhead(const BoxState& state, const BoxFont& font, int dpi) {
+  HFONT handle = CreateDialogFont(font, dpi);
+  BoxPlan plan;
+  {
+    WindowDc dc(nullptr, handle);
+    plan = PlanBox(state, UnitsForFont(dc.get()), dc.get());
+  }
+  if (!DeleteObject(handle)) FailCall("DeleteObject");
+  return plan;
+}
+
+// The plan again, measured in the very font the box got, when its units differ from those
+// the plan was made with.
+void CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan) {
+  const BoxUnits units = UnitsOfBox(hwnd);
+  if (units == plan.units) return;
+  auto* font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  WindowDc dc(hwnd, font);
+  plan = PlanBox(state, units, dc.get());
+  if (!SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()))
+    FailCall("SetDlgItemTextW");
+  if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
+}
+
+// The box's template: its caption, text and buttons; an empty box's (a spare's) when texts
+// are not given.
+detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const BoxFont& font,
+                                     std::wstring_view caption, std::wstring_view text) {
+  detail::DialogTemplate dialog(kBoxStyle, 0, caption, font.point_size, font.weight, font.italic,
+                                font.charset, font.face);
+  if (layout.icon_id != 0) {
+    dialog.AddControl(detail::DialogTemplate::kStatic, SS_ICON, box::kIdIcon, L"");
+  }
+  dialog.AddControl(detail::DialogTemplate::kStatic, SS_LEFT | SS_NOPREFIX, box::kIdText, text);
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+    DWORD style = WS_TABSTOP | (i == layout.default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (i == 0) style |= WS_GROUP;
+    dialog.AddControl(detail::DialogTemplate::kButton, style, layout.buttons[i].id,
+                      detail::Widen(layout.buttons[i].label));
+  }
+  return dialog;
+}
+
 void MoveControl(HWND dialog, int id, const box::Place& place) {
   HWND control = GetDlgItem(dialog, id);
   if (control == nullptr) FailCall("GetDlgItem");
@@ -211,68 +393,17 @@ void MoveControl(HWND dialog, int id, const box::Place& place) {
     FailCall("MoveWindow");
 }
 
-// Measures the parts of the box in its own font and frame, arranges them (box_layout),
-// gives the text control the lines to show, and centres the box on its owner or on the
-// screen, kept inside the work area.
-void Layout(HWND hwnd, const BoxState& state) {
+// Puts the parts where the plan has them and centres the box on its owner or on the screen,
+// kept inside the work area.
+void ApplyPlan(HWND hwnd, const BoxState& state, const BoxPlan& plan) {
   const box::BoxLayout& layout = *state.layout;
-  const RECT units = DialogUnits(hwnd, 7, 7, 50, 14);
-  const RECT work = WorkAreaFor(state.owner);
-  box::BoxMetrics metrics;
-  metrics.margin = units.left;
-  metrics.button_width = units.right;
-  metrics.button_height = units.bottom;
-  metrics.gap = DialogUnits(hwnd, 4, 4, 0, 0).left;
-  metrics.work_width = work.right - work.left;
-  metrics.work_height = work.bottom - work.top;
-
-  const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
-  RECT frame{0, 0, 0, 0};
-  if (!AdjustWindowRectEx(&frame, style, FALSE, ex_style)) FailCall("AdjustWindowRectEx");
-  metrics.frame_width = frame.right - frame.left;
-  metrics.frame_height = frame.bottom - frame.top;
-  if (layout.icon_id != 0) {
-    metrics.icon_width = GetSystemMetrics(SM_CXICON);
-    metrics.icon_height = GetSystemMetrics(SM_CYICON);
-  }
-
-  // Measured with the very font the text control got from the dialog.
-  auto* font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  WindowDc dc(hwnd, font);
-  const FontMeasure measure(dc.get());
-  TEXTMETRICW text_metrics{};
-  if (!GetTextMetricsW(dc.get(), &text_metrics)) FailCall("GetTextMetricsW");
-  metrics.line_height = text_metrics.tmHeight;
-  // The glyphs as drawn may reach past the advance widths measured (a substituted font
-  // can draw a few pixels wider than it measures), and the control clips its text: one
-  // average character of room keeps the last one whole.
-  metrics.slack = text_metrics.tmAveCharWidth;
-  for (const box::BoxButton& button : layout.buttons) {
-    std::wstring label;
-    for (char c : button.label)
-      if (c != '&') label.push_back(static_cast<wchar_t>(c));
-    metrics.button_width =
-        std::max(metrics.button_width, measure.Width(label) + 2 * metrics.margin);
-  }
-  metrics.min_client_width = MulDiv(kMinClientWidthAt96, GetDeviceCaps(dc.get(), LOGPIXELSX), 96);
-  // The title bar holds the caption and the close button, with a margin either side.
-  const int title_bar_buttons = GetSystemMetrics(SM_CXSIZE) + 2 * metrics.margin;
-  metrics.caption_width = CaptionTextWidth(hwnd, state.caption) + title_bar_buttons;
-
-  const box::Arrangement arrangement =
-      box::Arrange(metrics, state.text, layout.buttons.size(), measure);
-  if (!SetDlgItemTextW(hwnd, box::kIdText, arrangement.text.c_str())) FailCall("SetDlgItemTextW");
-  if (metrics.caption_width > arrangement.client_width) {
-    const std::wstring caption =
-        FittedCaption(hwnd, state.caption, arrangement.client_width - title_bar_buttons);
-    if (!SetWindowTextW(hwnd, caption.c_str())) FailCall("SetWindowTextW");
-  }
+  const box::Arrangement& arrangement = plan.arrangement;
   if (layout.icon_id != 0) MoveControl(hwnd, box::kIdIcon, arrangement.icon);
   MoveControl(hwnd, box::kIdText, arrangement.text_place);
   for (std::size_t i = 0; i < layout.buttons.size(); ++i)
     MoveControl(hwnd, layout.buttons[i].id, arrangement.buttons[i]);
 
+  const RECT work = WorkAreaFor(state.owner);
   const int width = arrangement.width, height = arrangement.height;
   RECT around = work;
   if (state.owner != nullptr && !GetWindowRect(state.owner, &around)) FailCall("GetWindowRect");
@@ -284,6 +415,149 @@ void Layout(HWND hwnd, const BoxState& state) {
     FailCall("SetWindowPos");
 }
 
+// Escape and the close box give Cancel where it is shown, and OK on a box of OK alone: that
+// is OK's own meaning there. Otherwise only a button ends the box.
+LONG CloseCode(const box::BoxLayout& layout) {
+  if (layout.has_cancel) return BUTTON::Cancel;
+  if (layout.buttons.size() == 1 && layout.buttons[0].id == box::kIdOk) return BUTTON::Ok;
+  return 0;
+}
+
+// The sound for a box with that icon, as the system's box plays it: the icon's kind, or the
+// default sound for a box with none or another icon.
+UINT SoundForIcon(int icon_id) {
+  switch (icon_id) {
+    case 32513:  // IDI_HAND
+      return MB_ICONHAND;
+    case 32514:  // IDI_QUESTION
+      return MB_ICONQUESTION;
+    case 32515:  // IDI_EXCLAMATION
+      return MB_ICONEXCLAMATION;
+    case 32516:  // IDI_ASTERISK
+      return MB_ICONASTERISK;
+    default:
+      return MB_OK;
+  }
+}
+
+detail::BoxSound box_sound = MessageBeep;
+
+// Gives the box the texts, icon, default button and close box of state, and lays it out.
+// A box made from a template with the texts in it (texts_given) keeps them unless its font
+// differs from the one planned with.
+void FillBox(HWND hwnd, BoxState& state, bool texts_given) {
+  const box::BoxLayout& layout = *state.layout;
+  BoxPlan& plan = state.plan;
+  if (!texts_given) {
+    if (!SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()))
+      FailCall("SetDlgItemTextW");
+    if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
+  }
+  CheckPlan(hwnd, state, plan);
+  ApplyPlan(hwnd, state, plan);
+  if (layout.icon_id != 0) {
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(layout.icon_id));
+    if (icon == nullptr) FailCall("LoadIconW");
+    SendDlgItemMessageW(hwnd, box::kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  }
+  // Without a button for them the close box and Alt+F4 do nothing.
+  if (HMENU menu = GetSystemMenu(hwnd, FALSE)) {
+    EnableMenuItem(menu, SC_CLOSE,
+                   MF_BYCOMMAND | (CloseCode(layout) != 0 ? MF_ENABLED : MF_GRAYED));
+  }
+  const int default_id = layout.buttons[layout.default_index].id;
+  SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
+}
+
+// The box as the system's box copies itself: caption, text (its line breaks as CRLF) and
+// the buttons' labels, between lines of dashes.
+std::wstring CopyText(const BoxState& state) {
+  const std::wstring rule = std::wstring(27, L'-') + L"\r\n";
+  std::wstring copy = rule + state.caption + L"\r\n" + rule;
+  for (std::size_t i = 0; i < state.text.size(); ++i) {
+    const wchar_t c = state.text[i];
+    if (c == L'\r' || c == L'\n') {
+      copy += L"\r\n";
+      if (c == L'\r' && i + 1 < state.text.size() && state.text[i + 1] == L'\n') ++i;
+    } else {
+      copy.push_back(c);
+    }
+  }
+  copy += L"\r\n" + rule;
+  for (const box::BoxButton& button : state.layout->buttons) copy += LabelOf(button) + L"   ";
+  copy += L"\r\n" + rule;
+  return copy;
+}
+
+// Puts the box's copy on the clipboard as Unicode text (the system adds the other text
+// forms). A clipboard another program holds open takes nothing, as with any copy.
+void CopyBox(HWND hwnd, const BoxState& state) {
+  const std::wstring copy = CopyText(state);
+  const std::size_t bytes = (copy.size() + 1) * sizeof(wchar_t);
+  if (!OpenClipboard(hwnd)) return;
+  if (!EmptyClipboard()) FailCall("EmptyClipboard");
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) FailCall("GlobalAlloc");
+  void* data = GlobalLock(memory);
+  if (data == nullptr) FailCall("GlobalLock");
+  std::copy_n(copy.c_str(), copy.size() + 1, static_cast<wchar_t*>(data));
+  GlobalUnlock(memory);
+  // The clipboard owns the memory once it has taken it.
+  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) FailCall("SetClipboardData");
+  if (!CloseClipboard()) FailCall("CloseClipboard");
+}
+
+bool IsCopyKey(HWND box, const MSG& msg) {
+  return msg.message == WM_KEYDOWN && (msg.wParam == 'C' || msg.wParam == VK_INSERT) &&
+         GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
+         (msg.hwnd == box || IsChild(box, msg.hwnd));
+}
+
+// A thread's spare box: made, hidden, while its loop is idle after a box, in the shape of
+// that box (icon or none, buttons, default), for the next box of that shape to fill. A box
+// of another shape or owner is made afresh, and the spare goes.
+struct SpareBox {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  std::optional<box::BoxLayout> shape;  // texts empty; none before the thread's first box
+  BoxFont font;
+  SpareBox() = default;
+  SpareBox(const SpareBox&) = delete;
+  SpareBox& operator=(const SpareBox&) = delete;
+  ~SpareBox() {
+    // The thread's windows go with it anyway; a spare already going needs nothing.
+    // NOLINTNEXTLINE(bugprone-unused-return-value)
+    if (hwnd != nullptr && IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
+};
+
+thread_local SpareBox spare;
+
+bool SameShape(const box::BoxLayout& a, const box::BoxLayout& b) {
+  if (a.buttons.size() != b.buttons.size() || (a.icon_id != 0) != (b.icon_id != 0) ||
+      a.default_index != b.default_index)
+    return false;
+  for (std::size_t i = 0; i < a.buttons.size(); ++i)
+    if (a.buttons[i].id != b.buttons[i].id) return false;
+  return true;
+}
+
+// The spare, filled for state, when it fits the box; otherwise null, and the spare goes.
+HWND SpareFor(BoxState& state, const BoxFont& font) {
+  if (spare.hwnd == nullptr) return nullptr;
+  const bool fits = spare.shape && SameShape(*spare.shape, *state.layout) &&
+                    spare.owner == state.owner && spare.font.face == font.face &&
+                    spare.font.point_size == font.point_size && IsWindow(spare.hwnd);
+  HWND hwnd = std::exchange(spare.hwnd, nullptr);
+  if (!fits) {
+    if (IsWindow(hwnd) && !DestroyWindow(hwnd)) FailCall("DestroyWindow");
+    return nullptr;
+  }
+  SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
+  FillBox(hwnd, state, false);
+  return hwnd;
+}
+
 BoxState* StateOf(HWND hwnd) {
   return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, DWLP_USER));
 }
@@ -291,39 +565,35 @@ BoxState* StateOf(HWND hwnd) {
 INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
+      // A spare (no state) is filled when a box takes it.
+      if (lparam == 0) return FALSE;
       SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
-      const auto& state = *reinterpret_cast<const BoxState*>(lparam);
-      const box::BoxLayout& layout = *state.layout;
-      Layout(hwnd, state);
-      if (layout.icon_id != 0) {
-        HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(layout.icon_id));
-        if (icon == nullptr) FailCall("LoadIconW");
-        SendDlgItemMessageW(hwnd, box::kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-      }
-      if (!layout.has_cancel) {
-        // Only a button ends the box: without Cancel the close box does nothing.
-        if (HMENU menu = GetSystemMenu(hwnd, FALSE))
-          EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-      }
-      const int default_id = layout.buttons[layout.default_index].id;
-      SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
-      SetFocus(GetDlgItem(hwnd, default_id));
-      return FALSE;  // focus set here
+      auto& state = *reinterpret_cast<BoxState*>(lparam);
+      FillBox(hwnd, state, true);
+      return FALSE;  // the focus is set once the box shows: setting it now activates it
     }
     case WM_COMMAND: {
       BoxState* state = StateOf(hwnd);
       if (state == nullptr || HIWORD(wparam) != BN_CLICKED) return FALSE;
-      // Escape sends IDCANCEL, which names a shown button only when Cancel is there.
-      const LONG code = box::CodeForId(*state->layout, LOWORD(wparam));
+      LONG code = box::CodeForId(*state->layout, LOWORD(wparam));
+      // Escape sends IDCANCEL, Cancel's id.
+      if (code == 0 && LOWORD(wparam) == IDCANCEL) code = CloseCode(*state->layout);
       if (code != 0 && state->result == 0) state->result = code;
       return TRUE;
     }
     case WM_CLOSE: {
       BoxState* state = StateOf(hwnd);
-      if (state != nullptr && state->layout->has_cancel && state->result == 0)
-        state->result = BUTTON::Cancel;
+      if (state != nullptr && state->result == 0) state->result = CloseCode(*state->layout);
       return TRUE;
     }
+    case WM_COPY: {
+      if (const BoxState* state = StateOf(hwnd)) CopyBox(hwnd, *state);
+      return TRUE;
+    }
+    case WM_NCDESTROY:
+      // A spare destroyed by other code is made again when the loop is next idle.
+      if (hwnd == spare.hwnd) spare.hwnd = nullptr;
+      return FALSE;
     default:
       return FALSE;
   }
@@ -336,16 +606,18 @@ HWND OwnerWindow() {
 
 // The box's window, modal to its owner as a dialog box is: the owner takes no input while
 // the box is open (one disabled already stays so), and is enabled again before the box
-// goes, so that it is the window activated then.
+// goes, so that it is the window activated then. The box is shown with its sound and the
+// focus on its default button.
 class ModalBox {
  public:
-  ModalBox(const detail::DialogTemplate& dialog, BoxState& state)
-      : hwnd_(CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), state.owner,
-                                         BoxProc, reinterpret_cast<LPARAM>(&state))),
-        owner_(state.owner) {
+  ModalBox(HWND hwnd, const BoxState& state) : hwnd_(hwnd), owner_(state.owner) {
     if (hwnd_ == nullptr) FailCall("CreateDialogIndirectParamW");
     owner_disabled_ = owner_ != nullptr && !EnableWindow(owner_, FALSE);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
+    const box::BoxLayout& layout = *state.layout;
+    SetFocus(GetDlgItem(hwnd_, layout.buttons[layout.default_index].id));
+    // A machine without sound is no fault of the box's: what the call answers does not matter.
+    box_sound(SoundForIcon(layout.icon_id));
   }
   ModalBox(const ModalBox&) = delete;
   ModalBox& operator=(const ModalBox&) = delete;
@@ -366,16 +638,22 @@ class ModalBox {
 // Shows the box until one of its buttons ends it, and returns that button's code; 0 when
 // other code of the thread destroyed the box first. A WM_QUIT is dropped, as the runtime's
 // event loop drops it: the box stays open and none is left behind.
-LONG RunBox(const detail::DialogTemplate& dialog, BoxState& state) {
-  state.owner = OwnerWindow();
+LONG RunBox(const detail::DialogTemplate& dialog, BoxState& state, const BoxFont& font) {
   state.result = 0;
-  const ModalBox box(dialog, state);
+  HWND hwnd = SpareFor(state, font);
+  if (hwnd == nullptr) {
+    hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), state.owner, BoxProc,
+                                      reinterpret_cast<LPARAM>(&state));
+  }
+  const ModalBox box(hwnd, state);
   MSG msg;
   while (state.result == 0 && IsWindow(box.get())) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == -1) FailCall("GetMessageW");
     if (got == 0) continue;  // WM_QUIT
-    if (!IsDialogMessageW(box.get(), &msg)) {
+    if (IsCopyKey(box.get(), msg)) {
+      CopyBox(box.get(), state);
+    } else if (!IsDialogMessageW(box.get(), &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -390,11 +668,44 @@ LONG Message(std::string_view text, std::string_view caption, std::string_view i
   const box::BoxLayout layout = box::Decode(text, caption, icon, buttons, default_button);
   BoxState state{&layout, Widened(layout.text, layout.text_cut),
                  Widened(layout.caption, layout.caption_cut)};
-  const detail::DialogTemplate dialog = BuildTemplate(layout, state.caption);
+  state.owner = OwnerWindow();
+  // Laid out before it is made, so that the box is made with its texts and a spare box only
+  // needs filling.
+  const int dpi = ScreenDpi();
+  const BoxFont font = MessageFont(dpi);
+  state.plan = PlanAhead(state, font, dpi);
+  const detail::DialogTemplate dialog =
+      BuildTemplate(layout, font, state.plan.caption, state.plan.arrangement.text);
   // Only a button ends a box: one destroyed without one shows again, to its owner of then.
-  for (;;) {
-    if (const LONG code = RunBox(dialog, state); code != 0) return code;
+  LONG code = 0;
+  while (code == 0) {
+    code = RunBox(dialog, state, font);
+    state.owner = OwnerWindow();
   }
+  box::BoxLayout shape = layout;
+  shape.text.clear();
+  shape.caption.clear();
+  spare.shape = std::move(shape);
+  spare.font = font;
+  return code;
 }
 
 }  // namespace rt
+
+namespace rt::detail {
+
+bool SpareBoxWanted() { return spare.shape.has_value() && spare.hwnd == nullptr; }
+
+void MakeSpareBox() {
+  if (!SpareBoxWanted()) return;
+  const box::BoxLayout& shape = *spare.shape;
+  spare.owner = OwnerWindow();
+  const DialogTemplate dialog = BuildTemplate(shape, spare.font, L"", L"");
+  spare.hwnd =
+      CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), spare.owner, BoxProc, 0);
+  if (spare.hwnd == nullptr) FailCall("CreateDialogIndirectParamW");
+}
+
+BoxSound ReplaceBoxSound(BoxSound sound) { return std::exchange(box_sound, sound); }
+
+}  // namespace rt::detail
