@@ -37,7 +37,7 @@ rt::LONG g_main_thread = 0;
 int g_received = 0;
 HANDLE g_rt_round_done = nullptr;
 
-std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms;
+std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_plain_box_ms, g_raw_box_ms;
 
 // The reference loop: a thread with a message-only window, draining like any Win32 loop.
 class RawLoop {
@@ -118,6 +118,8 @@ double RtRound(int count) {
   return count / ((bench::NowMicros() - start) / 1e6);
 }
 
+void MeasureBoxes();
+
 // Runs on a thread of its own while the rt loop runs on the main thread.
 void Controller() {
   {
@@ -132,7 +134,8 @@ void Controller() {
       }
     }
   }
-  rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+  MeasureBoxes();
+  rt::Post(rt::EVENT::CloseWindow, 0, g_main_thread, 0);
 }
 
 // Shows one box with show(); a watcher thread times it from the call to visible, then
@@ -160,16 +163,49 @@ double BoxOpenToVisibleMs(Show show) {
   return (shown_at - start) / 1000.0;
 }
 
+BOOL CALLBACK DestroyHiddenBox(HWND hwnd, LPARAM) {
+  char name[16]{};
+  if (!IsWindowVisible(hwnd) && GetClassNameA(hwnd, name, sizeof name) != 0 &&
+      lstrcmpA(name, "#32770") == 0) {
+    DestroyWindow(hwnd);
+  }
+  return TRUE;
+}
+
+// The three boxes measured, one to an event of the rt loop so that the loop is idle between
+// them, as a program's is between its boxes.
+enum class BoxKind { Rt, RtPlain, Raw };
+BoxKind g_box_kind = BoxKind::Rt;
+HANDLE g_box_done = nullptr;
+
+// On the rt loop's thread: rt's box with the spare its loop made while idle since the last
+// one; rt's box with that spare destroyed first, so made the plain way, as a thread's first
+// box is; MessageBoxA.
+void MeasureOneBox(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Rt:
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs([] { rt::Message(kBoxText); }));
+      break;
+    case BoxKind::RtPlain:
+      EnumThreadWindows(GetCurrentThreadId(), DestroyHiddenBox, 0);
+      g_plain_box_ms.push_back(BoxOpenToVisibleMs([] { rt::Message(kBoxText); }));
+      break;
+    case BoxKind::Raw:
+      g_raw_box_ms.push_back(BoxOpenToVisibleMs([] { MessageBoxA(nullptr, kBoxText, "", MB_OK); }));
+      break;
+  }
+}
+
+// On the controller's thread: the boxes in an order that turns with the round, with a pause
+// after each in which the loop is idle.
 void MeasureBoxes() {
+  constexpr BoxKind kKinds[] = {BoxKind::Rt, BoxKind::RtPlain, BoxKind::Raw};
   for (int round = 0; round < g_rounds; ++round) {
-    const auto rt_box = [] { rt::Message(kBoxText); };
-    const auto raw_box = [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); };
-    if (round % 2 == 0) {
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
-    } else {
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(raw_box));
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(rt_box));
+    for (int i = 0; i < 3; ++i) {
+      g_box_kind = kKinds[(i + round) % 3];
+      rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+      WaitForSingleObject(g_box_done, INFINITE);
+      Sleep(30);
     }
   }
 }
@@ -188,6 +224,8 @@ void BenchBody() {
   g_main_thread = rt::ThreadNumber();
   win32::UniqueKernelHandle round_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   g_rt_round_done = round_done.get();
+  win32::UniqueKernelHandle box_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  g_box_done = box_done.get();
   std::thread controller;
 
   rt::Open(g_window);
@@ -204,8 +242,8 @@ void BenchBody() {
         }
         break;
       case kMeasureBoxesEvent:
-        MeasureBoxes();
-        rt::Post(rt::EVENT::CloseWindow);
+        MeasureOneBox(g_box_kind);
+        SetEvent(g_box_done);
         break;
       default:
         break;
@@ -224,7 +262,11 @@ void BenchBody() {
            "wineserver round trip; the loop then waits on that event once per event"},
           {"message box, call to visible", "ms", false, bench::Summarize(g_rt_box_ms),
            "MessageBoxA", bench::Summarize(g_raw_box_ms),
-           "rt builds its box's dialog template at run time and lays it out itself"},
+           "rt fills, moves and shows the spare box its loop made while idle"},
+          {"message box without a spare (a thread's first), call to visible", "ms", false,
+           bench::Summarize(g_plain_box_ms), "MessageBoxA", bench::Summarize(g_raw_box_ms),
+           "rt lays the box out, writes a dialog template with its texts, makes the dialog "
+           "from it and shows it, as MessageBoxA does"},
       },
       {std::to_string(kEventsPerRound) + " events per round."});
 }

@@ -176,6 +176,10 @@ struct BoxFont {
   BYTE italic = 0;
   BYTE charset = 0;
   std::wstring face;
+  bool operator==(const BoxFont& other) const {
+    return point_size == other.point_size && weight == other.weight && italic == other.italic &&
+           charset == other.charset && face == other.face;
+  }
 };
 
 int ScreenDpi() {
@@ -283,8 +287,19 @@ RECT WorkAreaFor(HWND owner) {
 // Where each part of the box goes and what it shows, worked out before the box is made.
 struct BoxPlan {
   BoxUnits units;
+  RECT work{};  // the work area it fits
   box::Arrangement arrangement;
   std::wstring caption;  // as the title bar shows it
+};
+
+// What a box window shows already, so that filling it again changes only what differs.
+struct Shown {
+  bool ready = false;  // its icon's place, close box and default button are set
+  BoxUnits units;      // read from the window
+  std::wstring text, caption;
+  std::vector<box::Place> places;  // the icon's (if any), the text's, then the buttons'
+  RECT rect{};
+  int icon_id = 0;
 };
 
 struct BoxState {
@@ -293,6 +308,7 @@ struct BoxState {
   std::wstring caption;  // likewise
   HWND owner = nullptr;
   BoxPlan plan{};
+  Shown shown{};    // by the box's window
   LONG result = 0;  // the code of the button that ended the box; 0 while it is open
 };
 
@@ -334,6 +350,7 @@ BoxPlan PlanBox(const BoxState& state, const BoxUnits& units, HDC dc) {
 
   BoxPlan plan;
   plan.units = units;
+  plan.work = work;
   plan.arrangement = box::Arrange(metrics, state.text, layout.buttons.size(), measure);
   plan.caption =
       metrics.caption_width > plan.arrangement.client_width
@@ -352,19 +369,6 @@ BoxPlan PlanAhead(const BoxState& state, const BoxFont& font, int dpi) {
   }
   if (!DeleteObject(handle)) FailCall("DeleteObject");
   return plan;
-}
-
-// The plan again, measured in the very font the box got, when its units differ from those
-// the plan was made with.
-void CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan) {
-  const BoxUnits units = UnitsOfBox(hwnd);
-  if (units == plan.units) return;
-  auto* font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-  WindowDc dc(hwnd, font);
-  plan = PlanBox(state, units, dc.get());
-  if (!SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()))
-    FailCall("SetDlgItemTextW");
-  if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
 }
 
 // The box's template: its caption, text and buttons; an empty box's (a spare's) when texts
@@ -386,23 +390,12 @@ detail::DialogTemplate BuildTemplate(const box::BoxLayout& layout, const BoxFont
   return dialog;
 }
 
-void MoveControl(HWND dialog, int id, const box::Place& place) {
-  HWND control = GetDlgItem(dialog, id);
-  if (control == nullptr) FailCall("GetDlgItem");
-  if (!MoveWindow(control, place.x, place.y, place.width, place.height, FALSE))
-    FailCall("MoveWindow");
+bool SamePlace(const box::Place& a, const box::Place& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-// Puts the parts where the plan has them and centres the box on its owner or on the screen,
-// kept inside the work area.
-void ApplyPlan(HWND hwnd, const BoxState& state, const BoxPlan& plan) {
-  const box::BoxLayout& layout = *state.layout;
-  const box::Arrangement& arrangement = plan.arrangement;
-  if (layout.icon_id != 0) MoveControl(hwnd, box::kIdIcon, arrangement.icon);
-  MoveControl(hwnd, box::kIdText, arrangement.text_place);
-  for (std::size_t i = 0; i < layout.buttons.size(); ++i)
-    MoveControl(hwnd, layout.buttons[i].id, arrangement.buttons[i]);
-
+// Where the box goes: centred on its owner or on the screen, kept inside the work area.
+RECT BoxRect(const BoxState& state, const box::Arrangement& arrangement) {
   const RECT work = WorkAreaFor(state.owner);
   const int width = arrangement.width, height = arrangement.height;
   RECT around = work;
@@ -411,8 +404,17 @@ void ApplyPlan(HWND hwnd, const BoxState& state, const BoxPlan& plan) {
   int top = around.top + ((around.bottom - around.top) - height) / 2;
   left = std::clamp<int>(left, work.left, std::max<int>(work.left, work.right - width));
   top = std::clamp<int>(top, work.top, std::max<int>(work.top, work.bottom - height));
-  if (!SetWindowPos(hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
-    FailCall("SetWindowPos");
+  return {left, top, left + width, top + height};
+}
+
+// The plan again, measured in the very font the box got, when the box's units differ from
+// those the plan was made with.
+void CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan, Shown& shown) {
+  if (!shown.ready) shown.units = UnitsOfBox(hwnd);
+  if (shown.units == plan.units) return;
+  auto* font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  WindowDc dc(hwnd, font);
+  plan = PlanBox(state, shown.units, dc.get());
 }
 
 // Escape and the close box give Cancel where it is shown, and OK on a box of OK alone: that
@@ -442,31 +444,62 @@ UINT SoundForIcon(int icon_id) {
 
 detail::BoxSound box_sound = MessageBeep;
 
-// Gives the box the texts, icon, default button and close box of state, and lays it out.
-// A box made from a template with the texts in it (texts_given) keeps them unless its font
-// differs from the one planned with.
-void FillBox(HWND hwnd, BoxState& state, bool texts_given) {
+// Gives the box the texts, icon, default button and close box of state, and puts its parts
+// and itself where the plan has them; what the window shows already (shown) stays.
+void FillBox(HWND hwnd, BoxState& state, Shown& shown) {
   const box::BoxLayout& layout = *state.layout;
   BoxPlan& plan = state.plan;
-  if (!texts_given) {
+  CheckPlan(hwnd, state, plan, shown);
+  if (shown.text != plan.arrangement.text) {
     if (!SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()))
       FailCall("SetDlgItemTextW");
-    if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
+    shown.text = plan.arrangement.text;
   }
-  CheckPlan(hwnd, state, plan);
-  ApplyPlan(hwnd, state, plan);
-  if (layout.icon_id != 0) {
+  if (shown.caption != plan.caption) {
+    if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
+    shown.caption = plan.caption;
+  }
+
+  const box::Arrangement& arrangement = plan.arrangement;
+  std::vector<std::pair<int, box::Place>> places;
+  if (layout.icon_id != 0) places.emplace_back(box::kIdIcon, arrangement.icon);
+  places.emplace_back(box::kIdText, arrangement.text_place);
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+    places.emplace_back(layout.buttons[i].id, arrangement.buttons[i]);
+  shown.places.resize(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const auto& [id, place] = places[i];
+    if (shown.ready && SamePlace(shown.places[i], place)) continue;
+    HWND control = GetDlgItem(hwnd, id);
+    if (control == nullptr) FailCall("GetDlgItem");
+    if (!MoveWindow(control, place.x, place.y, place.width, place.height, FALSE))
+      FailCall("MoveWindow");
+    shown.places[i] = place;
+  }
+  const RECT rect = BoxRect(state, arrangement);
+  if (!shown.ready || !EqualRect(&rect, &shown.rect)) {
+    if (!SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                      rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE))
+      FailCall("SetWindowPos");
+    shown.rect = rect;
+  }
+
+  if (layout.icon_id != shown.icon_id) {
     HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(layout.icon_id));
     if (icon == nullptr) FailCall("LoadIconW");
     SendDlgItemMessageW(hwnd, box::kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    shown.icon_id = layout.icon_id;
   }
-  // Without a button for them the close box and Alt+F4 do nothing.
-  if (HMENU menu = GetSystemMenu(hwnd, FALSE)) {
-    EnableMenuItem(menu, SC_CLOSE,
-                   MF_BYCOMMAND | (CloseCode(layout) != 0 ? MF_ENABLED : MF_GRAYED));
+  if (!shown.ready) {
+    // Without a button for them the close box and Alt+F4 do nothing.
+    if (HMENU menu = GetSystemMenu(hwnd, FALSE)) {
+      EnableMenuItem(menu, SC_CLOSE,
+                     MF_BYCOMMAND | (CloseCode(layout) != 0 ? MF_ENABLED : MF_GRAYED));
+    }
+    const int default_id = layout.buttons[layout.default_index].id;
+    SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
+    shown.ready = true;
   }
-  const int default_id = layout.buttons[layout.default_index].id;
-  SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
 }
 
 // The box as the system's box copies itself: caption, text (its line breaks as CRLF) and
@@ -514,12 +547,16 @@ bool IsCopyKey(HWND box, const MSG& msg) {
 }
 
 // A thread's spare box: made, hidden, while its loop is idle after a box, in the shape of
-// that box (icon or none, buttons, default), for the next box of that shape to fill. A box
-// of another shape or owner is made afresh, and the spare goes.
+// that box (icon or none, buttons, default) and showing its texts, for the next box of that
+// shape and owner to fill. A box of another shape or owner is made afresh, and the spare goes.
 struct SpareBox {
   HWND hwnd = nullptr;
   HWND owner = nullptr;
-  std::optional<box::BoxLayout> shape;  // texts empty; none before the thread's first box
+  Shown shown;
+  // The thread's last box, which the spare is made like; none before its first.
+  std::optional<box::BoxLayout> last;
+  std::wstring text, caption;
+  BoxPlan plan;
   BoxFont font;
   SpareBox() = default;
   SpareBox(const SpareBox&) = delete;
@@ -542,19 +579,25 @@ bool SameShape(const box::BoxLayout& a, const box::BoxLayout& b) {
   return true;
 }
 
+// Whether the spare can be the box of state: it has its shape and owner. What it shows
+// is kept current by the spare itself, which goes when the system's settings change.
+bool SpareFits(const BoxState& state) {
+  return spare.hwnd != nullptr && spare.last && SameShape(*spare.last, *state.layout) &&
+         spare.owner == state.owner && IsWindow(spare.hwnd);
+}
+
 // The spare, filled for state, when it fits the box; otherwise null, and the spare goes.
-HWND SpareFor(BoxState& state, const BoxFont& font) {
+HWND SpareFor(BoxState& state) {
   if (spare.hwnd == nullptr) return nullptr;
-  const bool fits = spare.shape && SameShape(*spare.shape, *state.layout) &&
-                    spare.owner == state.owner && spare.font.face == font.face &&
-                    spare.font.point_size == font.point_size && IsWindow(spare.hwnd);
+  const bool fits = SpareFits(state);
   HWND hwnd = std::exchange(spare.hwnd, nullptr);
   if (!fits) {
     if (IsWindow(hwnd) && !DestroyWindow(hwnd)) FailCall("DestroyWindow");
     return nullptr;
   }
+  state.shown = std::move(spare.shown);
   SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
-  FillBox(hwnd, state, false);
+  FillBox(hwnd, state, state.shown);
   return hwnd;
 }
 
@@ -569,7 +612,7 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       if (lparam == 0) return FALSE;
       SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
       auto& state = *reinterpret_cast<BoxState*>(lparam);
-      FillBox(hwnd, state, true);
+      FillBox(hwnd, state, state.shown);
       return FALSE;  // the focus is set once the box shows: setting it now activates it
     }
     case WM_COMMAND: {
@@ -590,6 +633,11 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       if (const BoxState* state = StateOf(hwnd)) CopyBox(hwnd, *state);
       return TRUE;
     }
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+      // A spare laid out for the settings of before goes, and is made again for the new ones.
+      if (hwnd == spare.hwnd && !DestroyWindow(hwnd)) FailCall("DestroyWindow");
+      return FALSE;
     case WM_NCDESTROY:
       // A spare destroyed by other code is made again when the loop is next idle.
       if (hwnd == spare.hwnd) spare.hwnd = nullptr;
@@ -638,10 +686,16 @@ class ModalBox {
 // Shows the box until one of its buttons ends it, and returns that button's code; 0 when
 // other code of the thread destroyed the box first. A WM_QUIT is dropped, as the runtime's
 // event loop drops it: the box stays open and none is left behind.
-LONG RunBox(const detail::DialogTemplate& dialog, BoxState& state, const BoxFont& font) {
+LONG RunBox(BoxState& state, const BoxFont& font) {
   state.result = 0;
-  HWND hwnd = SpareFor(state, font);
+  HWND hwnd = SpareFor(state);
   if (hwnd == nullptr) {
+    // Made with its texts, laid out already.
+    const detail::DialogTemplate dialog =
+        BuildTemplate(*state.layout, font, state.plan.caption, state.plan.arrangement.text);
+    state.shown = {};
+    state.shown.text = state.plan.arrangement.text;
+    state.shown.caption = state.plan.caption;
     hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), state.owner, BoxProc,
                                       reinterpret_cast<LPARAM>(&state));
   }
@@ -670,22 +724,24 @@ LONG Message(std::string_view text, std::string_view caption, std::string_view i
                  Widened(layout.caption, layout.caption_cut)};
   state.owner = OwnerWindow();
   // Laid out before it is made, so that the box is made with its texts and a spare box only
-  // needs filling.
-  const int dpi = ScreenDpi();
-  const BoxFont font = MessageFont(dpi);
-  state.plan = PlanAhead(state, font, dpi);
-  const detail::DialogTemplate dialog =
-      BuildTemplate(layout, font, state.plan.caption, state.plan.arrangement.text);
+  // needs filling; a box like the last one takes its layout.
+  const bool spare_fits = SpareFits(state);
+  const BoxFont font = spare_fits ? spare.font : MessageFont(ScreenDpi());
+  if (spare_fits && spare.text == state.text && spare.caption == state.caption) {
+    state.plan = spare.plan;
+  } else {
+    state.plan = PlanAhead(state, font, ScreenDpi());
+  }
   // Only a button ends a box: one destroyed without one shows again, to its owner of then.
   LONG code = 0;
   while (code == 0) {
-    code = RunBox(dialog, state, font);
+    code = RunBox(state, font);
     state.owner = OwnerWindow();
   }
-  box::BoxLayout shape = layout;
-  shape.text.clear();
-  shape.caption.clear();
-  spare.shape = std::move(shape);
+  spare.last = layout;
+  spare.text = std::move(state.text);
+  spare.caption = std::move(state.caption);
+  spare.plan = std::move(state.plan);
   spare.font = font;
   return code;
 }
@@ -694,16 +750,30 @@ LONG Message(std::string_view text, std::string_view caption, std::string_view i
 
 namespace rt::detail {
 
-bool SpareBoxWanted() { return spare.shape.has_value() && spare.hwnd == nullptr; }
+bool SpareBoxWanted() { return spare.last.has_value() && spare.hwnd == nullptr; }
 
 void MakeSpareBox() {
   if (!SpareBoxWanted()) return;
-  const box::BoxLayout& shape = *spare.shape;
-  spare.owner = OwnerWindow();
-  const DialogTemplate dialog = BuildTemplate(shape, spare.font, L"", L"");
-  spare.hwnd =
-      CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), spare.owner, BoxProc, 0);
-  if (spare.hwnd == nullptr) FailCall("CreateDialogIndirectParamW");
+  BoxState state{&*spare.last, spare.text, spare.caption};
+  state.owner = OwnerWindow();
+  const int dpi = ScreenDpi();
+  const BoxFont font = MessageFont(dpi);
+  const RECT work = WorkAreaFor(state.owner);
+  if (font == spare.font && EqualRect(&work, &spare.plan.work)) {
+    state.plan = spare.plan;
+  } else {
+    state.plan = PlanAhead(state, font, dpi);
+    spare.font = font;
+  }
+  const DialogTemplate dialog = BuildTemplate(*spare.last, spare.font, L"", L"");
+  HWND hwnd =
+      CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), state.owner, BoxProc, 0);
+  if (hwnd == nullptr) FailCall("CreateDialogIndirectParamW");
+  FillBox(hwnd, state, state.shown);
+  spare.hwnd = hwnd;
+  spare.owner = state.owner;
+  spare.shown = std::move(state.shown);
+  spare.plan = std::move(state.plan);
 }
 
 BoxSound ReplaceBoxSound(BoxSound sound) { return std::exchange(box_sound, sound); }
