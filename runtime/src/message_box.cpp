@@ -540,6 +540,21 @@ void CopyBox(HWND hwnd, const BoxState& state) {
   if (!CloseClipboard()) FailCall("CloseClipboard");
 }
 
+// The button an arrow key moves the focus to from the focused one: the next or previous
+// in the row, round from the last to the first; null for other keys.
+HWND ArrowTarget(HWND box, const box::BoxLayout& layout, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return nullptr;
+  const bool back = msg.wParam == VK_LEFT || msg.wParam == VK_UP;
+  if (!back && msg.wParam != VK_RIGHT && msg.wParam != VK_DOWN) return nullptr;
+  const int id = GetDlgCtrlID(msg.hwnd);
+  const std::size_t count = layout.buttons.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (layout.buttons[i].id != id || GetParent(msg.hwnd) != box) continue;
+    return GetDlgItem(box, layout.buttons[(back ? i + count - 1 : i + 1) % count].id);
+  }
+  return nullptr;
+}
+
 bool IsCopyKey(HWND box, const MSG& msg) {
   return msg.message == WM_KEYDOWN && (msg.wParam == 'C' || msg.wParam == VK_INSERT) &&
          GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
@@ -707,6 +722,8 @@ LONG RunBox(BoxState& state, const BoxFont& font) {
     if (got == 0) continue;  // WM_QUIT
     if (IsCopyKey(box.get(), msg)) {
       CopyBox(box.get(), state);
+    } else if (HWND next = ArrowTarget(box.get(), *state.layout, msg)) {
+      SendMessageW(box.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
     } else if (!IsDialogMessageW(box.get(), &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "box_driver.h"
+#include "box_sound.h"
 #include "rt/message_box.h"
 #include "uia/window_view.h"
 
@@ -20,7 +22,21 @@ namespace {
 using Labels = std::vector<std::string>;
 
 // How the driver ends the box: clicks, keys and close requests, in order.
-enum class Step { ClickFirst, ClickLast, Enter, Escape, CloseBox, TypeN };
+enum class Step {
+  ClickFirst,
+  ClickLast,
+  Enter,
+  Escape,
+  CloseBox,
+  AltF4,
+  TypeN,
+  TypeY,
+  AltY,
+  Tab,
+  Right,
+  Left,
+  Down,
+};
 
 // One box and its ending. The defaults are a plain box, "x" captioned "c" with OK, that a
 // click on OK ends.
@@ -71,8 +87,29 @@ void Perform(const uia::WindowView& view, Step step) {
     case Step::CloseBox:
       PostMessageA(view.hwnd, WM_CLOSE, 0, 0);
       break;
+    case Step::AltF4:
+      PressSystemKey(view.hwnd, VK_F4);
+      break;
     case Step::TypeN:
       TypeChar(view.hwnd, 'n');
+      break;
+    case Step::TypeY:
+      TypeChar(view.hwnd, 'Y');
+      break;
+    case Step::AltY:
+      TypeSystemChar(view.hwnd, 'y');
+      break;
+    case Step::Tab:
+      MoveFocusWithKey(view.hwnd, VK_TAB);
+      break;
+    case Step::Right:
+      MoveFocusWithKey(view.hwnd, VK_RIGHT);
+      break;
+    case Step::Left:
+      MoveFocusWithKey(view.hwnd, VK_LEFT);
+      break;
+    case Step::Down:
+      MoveFocusWithKey(view.hwnd, VK_DOWN);
       break;
   }
 }
@@ -89,13 +126,18 @@ class MessageBoxCases : public testing::TestWithParam<BoxCase> {};
 TEST_P(MessageBoxCases, ShowsAndReturns) {
   const BoxCase& c = GetParam();
   uia::WindowView view;
+  bool ended_by_steps = false;
   const long long result =
       WithBox([&] { return rt::Message(c.text, c.caption, c.icon, c.buttons, c.default_button); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "no box appeared";
                 view = uia::ReadWindow(box);
                 for (Step step : c.steps) Perform(view, step);
+                // Not ended by the driver's own last resort, a click on the first button.
+                for (int i = 0; i < 1000 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+                ended_by_steps = !IsWindow(box) || !IsWindowVisible(box);
               });
+  EXPECT_TRUE(ended_by_steps) << "the steps did not end the box";
   // The runtime's strings end at their first NUL, as C strings do.
   EXPECT_EQ(view.caption, c.caption.substr(0, c.caption.find('\0')));
   EXPECT_EQ(view.texts, c.texts);
@@ -138,6 +180,35 @@ const BoxCase kBoxCases[] = {
      .steps = {Step::Escape, Step::CloseBox, Step::ClickLast}, .result = rt::BUTTON::No},
     {.name = "AcceleratorPressesButton", .buttons = 6, .labels = {"&Yes", "&No"},
      .steps = {Step::TypeN}, .result = rt::BUTTON::No},
+    // A box of OK alone: Escape, the close box and Alt+F4 are OK's own meaning there.
+    {.name = "EscapeOnOkOnly", .steps = {Step::Escape}},
+    {.name = "CloseBoxOnOkOnly", .steps = {Step::CloseBox}},
+    {.name = "AltF4OnOkOnly", .steps = {Step::AltF4}},
+    {.name = "AltF4WithCancel", .buttons = 24 | 64, .labels = {"&Abort", "&Retry", "Cancel"},
+     .steps = {Step::AltF4}, .result = rt::BUTTON::Cancel},
+    {.name = "AltF4IgnoredWithoutCancel", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::AltF4, Step::ClickLast}, .result = rt::BUTTON::No},
+    {.name = "EscapeOnOkWithOthers", .buttons = 1 | 32, .labels = {"OK", "&Ignore"},
+     .steps = {Step::Escape, Step::CloseBox, Step::ClickLast}, .result = rt::BUTTON::Ignore},
+    // The keyboard: Tab and the arrows move the focus, Enter presses the focused button,
+    // a mnemonic presses its button with Alt or alone.
+    {.name = "TabThenEnter", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Tab, Step::Enter}, .result = rt::BUTTON::No},
+    {.name = "TabWrapsAround", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Tab, Step::Tab, Step::Enter}, .result = rt::BUTTON::Yes},
+    {.name = "RightThenEnter", .buttons = 8 | 16 | 32, .labels = {"&Abort", "&Retry", "&Ignore"},
+     .steps = {Step::Right, Step::Right, Step::Enter}, .result = rt::BUTTON::Ignore},
+    {.name = "LeftWrapsToTheLast", .buttons = 8 | 16 | 32,
+     .labels = {"&Abort", "&Retry", "&Ignore"}, .steps = {Step::Left, Step::Enter},
+     .result = rt::BUTTON::Ignore},
+    {.name = "DownThenEnter", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Down, Step::Enter}, .result = rt::BUTTON::No},
+    {.name = "AltMnemonicPresses", .buttons = 6, .default_button = rt::BUTTON::No,
+     .labels = {"&Yes", "&No"}, .default_index = 1, .steps = {Step::AltY},
+     .result = rt::BUTTON::Yes},
+    {.name = "MnemonicAlonePresses", .buttons = 6, .default_button = rt::BUTTON::No,
+     .labels = {"&Yes", "&No"}, .default_index = 1, .steps = {Step::TypeY},
+     .result = rt::BUTTON::Yes},
     {.name = "LineBreaksAndAmpersand", .text = "a|b||c & d", .texts = {"a\nb\n\nc & d"}},
     {.name = "EmptyTextAndCaption", .text = "", .caption = "", .texts = {""}},
     {.name = "HandIcon", .icon = rt::ICON::Hand, .has_icon = true},
@@ -619,5 +690,145 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
   EXPECT_NE(destroyed_box.load(), nullptr);
   EXPECT_EQ(result, rt::BUTTON::Yes);
 }
+
+}  // namespace
+
+namespace {
+
+// The clipboard's text in the given format, or nullopt when it holds none. Waits while the
+// box's thread has the clipboard open.
+std::optional<std::wstring> ClipboardText(UINT format) {
+  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(format)) {
+    if (const void* locked = GlobalLock(data)) {
+      if (format == CF_UNICODETEXT) {
+        text = std::wstring(static_cast<const wchar_t*>(locked));
+      } else {
+        const std::string narrow(static_cast<const char*>(locked));
+        text = std::wstring(narrow.begin(), narrow.end());
+      }
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// Waits until the clipboard changes after sequence, for up to five seconds.
+bool ClipboardChangedSince(DWORD sequence) {
+  for (int i = 0; i < 500; ++i) {
+    if (GetClipboardSequenceNumber() != sequence) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+enum class CopyWay { CtrlC, CtrlInsert, WmCopy };
+
+// Copies the box one way; true once the clipboard has changed.
+bool CopyThe(HWND box, CopyWay way) {
+  const DWORD sequence = GetClipboardSequenceNumber();
+  if (way == CopyWay::WmCopy) {
+    PostMessageA(box, WM_COPY, 0, 0);
+    return ClipboardChangedSince(sequence);
+  }
+  const HeldKey control(box, VK_CONTROL);
+  PressKey(box, way == CopyWay::CtrlC ? 'C' : VK_INSERT);
+  return ClipboardChangedSince(sequence);
+}
+
+const wchar_t kDashes[] = L"---------------------------\r\n";
+
+// Every way of copying gives the system's form of the box, and the box stays open. The
+// clipboard is one for all the tests on the display, so its cases run in one test.
+TEST(Box, CopiesItselfOnCtrlCCtrlInsertAndWmCopy) {
+  const std::wstring yes_no = std::wstring(kDashes) + L"Cap\r\n" + kDashes + L"Message\r\n" +
+                              kDashes + L"Yes   No   \r\n" + kDashes;
+  for (CopyWay way : {CopyWay::CtrlC, CopyWay::CtrlInsert, CopyWay::WmCopy}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    EmptyTheClipboard();
+    bool copied = false, still_open = false;
+    const long long result =
+        WithBox([] { return rt::Message("Message", "Cap", {}, 6); },
+                [&](HWND box) {
+                  ASSERT_NE(box, nullptr);
+                  copied = CopyThe(box, way);
+                  Sleep(50);
+                  still_open = IsWindow(box) && IsWindowVisible(box);
+                  PostMessageA(uia::ReadWindow(box).buttons.back().hwnd, BM_CLICK, 0, 0);
+                });
+    EXPECT_TRUE(copied) << "nothing was copied";
+    EXPECT_TRUE(still_open) << "copying ended the box";
+    EXPECT_EQ(result, rt::BUTTON::No);
+    EXPECT_EQ(ClipboardText(CF_UNICODETEXT), yes_no);
+    EXPECT_EQ(ClipboardText(CF_TEXT), yes_no);
+  }
+
+  // The text as given, every kind of line break as CRLF, not as the box wraps it; labels
+  // without their marks.
+  std::string long_line;
+  for (int i = 0; i < 300; ++i) long_line += "word ";
+  EmptyTheClipboard();
+  WithBox(
+      [&] { return rt::Message("a|b\nc\r\nd\re " + long_line, "", rt::ICON::Hand, 8 | 16 | 32); },
+      [&](HWND box) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(CopyThe(box, CopyWay::WmCopy));
+        PostMessageA(uia::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
+      });
+  std::wstring wide_line(long_line.begin(), long_line.end());
+  EXPECT_EQ(ClipboardText(CF_UNICODETEXT),
+            std::wstring(kDashes) + L"\r\n" + kDashes + L"a\r\nb\r\nc\r\nd\r\ne " + wide_line +
+                L"\r\n" + kDashes + L"Abort   Retry   Ignore   \r\n" + kDashes);
+}
+
+std::vector<UINT> sounds;
+
+BOOL WINAPI RecordSound(UINT type) {
+  sounds.push_back(type);
+  return TRUE;
+}
+
+struct SoundCase {
+  const char* name;
+  std::string_view icon;
+  UINT sound;
+};
+
+class BoxSounds : public testing::TestWithParam<SoundCase> {};
+
+// The box plays the sound of its icon's kind as it opens, once; the default sound without
+// an icon.
+TEST_P(BoxSounds, PlaysTheIconsSoundOnceAsItOpens) {
+  sounds.clear();
+  const rt::detail::BoxSound before = rt::detail::ReplaceBoxSound(RecordSound);
+  std::size_t heard_when_shown = 0;
+  WithBox([&] { return rt::Message("x", "Sound", GetParam().icon); },
+          [&](HWND box) {
+            ASSERT_NE(box, nullptr);
+            Sleep(50);
+            heard_when_shown = sounds.size();
+            PostMessageA(uia::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
+          });
+  rt::detail::ReplaceBoxSound(before);
+  EXPECT_EQ(heard_when_shown, 1u);
+  EXPECT_EQ(sounds, std::vector<UINT>{GetParam().sound});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, BoxSounds,
+    testing::Values(SoundCase{"Question", rt::ICON::Question, MB_ICONQUESTION},
+                    SoundCase{"Hand", rt::ICON::Hand, MB_ICONHAND},
+                    SoundCase{"Exclamation", rt::ICON::Exclamation, MB_ICONEXCLAMATION},
+                    SoundCase{"Asterisk", rt::ICON::Asterisk, MB_ICONASTERISK},
+                    SoundCase{"None", {}, MB_OK}),
+    [](const testing::TestParamInfo<SoundCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
