@@ -1,8 +1,9 @@
 // The notifier's per-message cost: messages sent to one of 1, 100 or 10,000 windows hooked
 // with SUBCLASSPROC (a plain message, and the registered one that posts an event), against
 // the same window not hooked and hooked through comctl32's SetWindowSubclass; and rt::KeyedList
-// gets at 10, 1,000 and 100,000 entries against std::unordered_map and a linear scan. Variants
-// alternate within each round, so drift hits them alike.
+// gets at 10, 1,000 and 100,000 entries against std::unordered_map and a linear scan, and at
+// 2^20 entries of random keys, all of them looked up. Variants alternate within each round, so
+// drift hits them alike.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -249,20 +250,34 @@ struct MapBuffer {
   Entry buffer{};
 };
 
-void MeasureKeyedList(rt::LONG entries, bool with_scan) {
+// Which keys the list holds and the gets look up.
+enum class Keys {
+  // 1 to entries, 4,096 of them looked up: these few entries stay in the cache.
+  kFewOfCounted,
+  // entries distinct random values, each looked up in a random order of 2^20 gets: as many
+  // entries as lookups, so the cache holds few of them.
+  kAllOfRandom,
+};
+
+void MeasureKeyedList(rt::LONG entries, bool with_scan, Keys key_set = Keys::kFewOfCounted) {
   rt::KeyedList<Entry, &Entry::key> list;
   std::unordered_map<rt::LONG, Entry> map;
   std::vector<Entry> vector;
-  for (rt::LONG key = 1; key <= entries; ++key) {
-    list.buffer = Entry{key, key, 2 * key, 3 * key, 4 * key};
-    list.Add();
-    map.emplace(key, list.buffer);
-    vector.push_back(list.buffer);
-  }
+  std::vector<rt::LONG> held;
   std::mt19937 random(12345);
-  std::uniform_int_distribution<rt::LONG> any_key(1, entries);
-  std::vector<rt::LONG> keys(4096);
-  for (rt::LONG& key : keys) key = any_key(random);
+  while (static_cast<rt::LONG>(held.size()) < entries) {
+    const auto key = key_set == Keys::kAllOfRandom ? static_cast<rt::LONG>(random())
+                                                   : static_cast<rt::LONG>(held.size()) + 1;
+    const Entry entry{key, key, 2 * key, 3 * key, 4 * key};
+    if (!map.emplace(key, entry).second) continue;  // a random key drawn again
+    list.buffer = entry;
+    list.Add();
+    vector.push_back(entry);
+    held.push_back(key);
+  }
+  std::vector<rt::LONG> keys(key_set == Keys::kAllOfRandom ? std::size_t{1} << 20 : 4096);
+  std::uniform_int_distribution<std::size_t> any_entry(0, held.size() - 1);
+  for (rt::LONG& key : keys) key = held[any_entry(random)];
 
   constexpr int kGets = 100000;
   const auto scan_gets = with_scan ? kGets : 0;
@@ -270,10 +285,14 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
   MapBuffer map_buffer;
   std::vector<double> keyed, hashed, folded, scanned, error_code;
   for (int round = 0; round < g_rounds; ++round) {
+    // Each round goes on through the keys where the last one stopped.
+    const auto key_at = [&, first = static_cast<std::size_t>(round) * kGets](int i) {
+      return keys[(first + static_cast<std::size_t>(i)) & (keys.size() - 1)];
+    };
     keyed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
       for (int i = 0; i < kGets; ++i) {
-        list.buffer.key = keys[static_cast<std::size_t>(i) & (keys.size() - 1)];
+        list.buffer.key = key_at(i);
         list.Get();
         if (rt::ErrorCode() == 0) sum += list.buffer.d;
       }
@@ -282,7 +301,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
     hashed.push_back(NanosPerCall(kGets, [&] {
       rt::LONG sum = 0;
       for (int i = 0; i < kGets; ++i) {
-        const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
+        const auto found = map.find(key_at(i));
         if (found != map.end()) {
           map_buffer.buffer = found->second;
           sum += map_buffer.buffer.d;
@@ -296,7 +315,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
       rt::LONG sum = 0;
       Entry buffer{};
       for (int i = 0; i < kGets; ++i) {
-        const auto found = map.find(keys[static_cast<std::size_t>(i) & (keys.size() - 1)]);
+        const auto found = map.find(key_at(i));
         if (found != map.end()) {
           buffer = found->second;
           sum += buffer.d;
@@ -316,7 +335,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
       scanned.push_back(NanosPerCall(scan_gets, [&] {
         rt::LONG sum = 0;
         for (int i = 0; i < scan_gets; ++i) {
-          const rt::LONG key = keys[static_cast<std::size_t>(i) & (keys.size() - 1)];
+          const rt::LONG key = key_at(i);
           const auto found = std::find_if(vector.begin(), vector.end(),
                                           [key](const Entry& entry) { return entry.key == key; });
           if (found != vector.end()) sum += found->d;
@@ -325,7 +344,9 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan) {
       }));
     }
   }
-  const std::string entries_text = std::to_string(entries) + " entries";
+  const std::string entries_text =
+      std::to_string(entries) +
+      (key_set == Keys::kAllOfRandom ? " entries of random keys, 2^20 random gets" : " entries");
   const bench::Summary subject = bench::Summarize(keyed);
   g_rows.push_back({"rt::KeyedList get, " + entries_text, "ns", false, subject,
                     "std::unordered_map find + copy", bench::Summarize(hashed),
@@ -412,6 +433,7 @@ void BenchBody() {
   MeasureKeyedList(10, true);
   MeasureKeyedList(1000, true);
   MeasureKeyedList(100000, false);
+  MeasureKeyedList(1 << 20, false, Keys::kAllOfRandom);
   MeasureRepeatedKey(100000, 1000);
   bench::PrintSection("Keyed list: get by key", g_rows, g_notes);
 }

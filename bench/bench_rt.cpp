@@ -1,7 +1,8 @@
 // rt: events posted from another thread and drained by the rt event loop, per second,
 // against a raw PostMessageA/GetMessageA loop; and message box open-to-visible, rt::Message
-// against MessageBoxA, in one process: a watcher thread waits for the box to become
-// visible and presses its OK button. Subject and reference alternate round by round.
+// against MessageBoxA, a short text and a long one that fills the screen, in one process: a
+// watcher thread waits for the box to become visible and presses its OK button. Subject and
+// reference alternate round by round.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ constexpr UINT kRawMessage = WM_APP + 1;
 // Below the 10,000 messages a Windows queue holds, so the raw loop never loses one.
 constexpr int kEventsPerRound = 5000;
 constexpr char kBoxText[] = "Bench box";
+// The long box is found by its caption: its text is as the box breaks and cuts it.
+constexpr char kLongBoxCaption[] = "Bench long box";
 constexpr uia::Timeout kShowTimeout{10000};
 
 int g_rounds = 15;
@@ -37,7 +40,8 @@ rt::LONG g_main_thread = 0;
 int g_received = 0;
 HANDLE g_rt_round_done = nullptr;
 
-std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_plain_box_ms, g_raw_box_ms;
+std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_plain_box_ms, g_raw_box_ms,
+    g_rt_long_box_ms, g_raw_long_box_ms;
 
 // The reference loop: a thread with a message-only window, draining like any Win32 loop.
 class RawLoop {
@@ -139,13 +143,11 @@ void Controller() {
 }
 
 // Shows one box with show(); a watcher thread times it from the call to visible, then
-// presses OK.
+// presses OK. match tells the box.
 template <typename Show>
-double BoxOpenToVisibleMs(Show show) {
+double BoxOpenToVisibleMs(uia::WindowMatch match, Show show) {
   std::atomic<double> shown_at{0.0};
   const DWORD pid = GetCurrentProcessId();
-  uia::WindowMatch match;
-  match.text = kBoxText;
   match.except = uia::VisibleTopWindows(pid);  // the loop's own window
   const double start = bench::NowMicros();
   std::thread watcher([&] {
@@ -163,6 +165,14 @@ double BoxOpenToVisibleMs(Show show) {
   return (shown_at - start) / 1000.0;
 }
 
+// Words up to the most a box takes: more lines than a screen shows, so the box breaks as many
+// lines as fit and cuts the rest.
+std::string LongText() {
+  std::string text;
+  while (text.size() + 14 < 30000) text += "several words ";
+  return text;
+}
+
 BOOL CALLBACK DestroyHiddenBox(HWND hwnd, LPARAM) {
   char name[16]{};
   if (!IsWindowVisible(hwnd) && GetClassNameA(hwnd, name, sizeof name) != 0 &&
@@ -172,41 +182,58 @@ BOOL CALLBACK DestroyHiddenBox(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
-// The three boxes measured, one to an event of the rt loop so that the loop is idle between
-// them, as a program's is between its boxes.
-enum class BoxKind { Rt, RtPlain, Raw };
+// The boxes measured, one to an event of the rt loop so that the loop is idle between them,
+// as a program's is between its boxes.
+enum class BoxKind { Rt, RtPlain, Raw, RtLong, RawLong };
 BoxKind g_box_kind = BoxKind::Rt;
 HANDLE g_box_done = nullptr;
 
 // On the rt loop's thread: rt's box with the spare its loop made while idle since the last
 // one; rt's box with that spare destroyed first, so made the plain way, as a thread's first
-// box is; MessageBoxA.
+// box is; MessageBoxA; and the two with a long text.
 void MeasureOneBox(BoxKind kind) {
+  uia::WindowMatch short_box;
+  short_box.text = kBoxText;
+  uia::WindowMatch long_box;
+  long_box.caption = kLongBoxCaption;
+  static const std::string long_text = LongText();
   switch (kind) {
     case BoxKind::Rt:
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs([] { rt::Message(kBoxText); }));
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
       break;
     case BoxKind::RtPlain:
       EnumThreadWindows(GetCurrentThreadId(), DestroyHiddenBox, 0);
-      g_plain_box_ms.push_back(BoxOpenToVisibleMs([] { rt::Message(kBoxText); }));
+      g_plain_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
       break;
     case BoxKind::Raw:
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs([] { MessageBoxA(nullptr, kBoxText, "", MB_OK); }));
+      g_raw_box_ms.push_back(
+          BoxOpenToVisibleMs(short_box, [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); }));
+      break;
+    case BoxKind::RtLong:
+      g_rt_long_box_ms.push_back(
+          BoxOpenToVisibleMs(long_box, [] { rt::Message(long_text, kLongBoxCaption); }));
+      break;
+    case BoxKind::RawLong:
+      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(
+          long_box, [] { MessageBoxA(nullptr, long_text.c_str(), kLongBoxCaption, MB_OK); }));
       break;
   }
 }
 
-// On the controller's thread: the boxes in an order that turns with the round, with a pause
-// after each in which the loop is idle.
+// On the controller's thread: the short boxes in an order that turns with the round, then
+// the long ones, with a pause after each in which the loop is idle.
 void MeasureBoxes() {
-  constexpr BoxKind kKinds[] = {BoxKind::Rt, BoxKind::RtPlain, BoxKind::Raw};
+  constexpr BoxKind kShort[] = {BoxKind::Rt, BoxKind::RtPlain, BoxKind::Raw};
+  constexpr BoxKind kLong[] = {BoxKind::RtLong, BoxKind::RawLong};
+  const auto measure = [](BoxKind kind) {
+    g_box_kind = kind;
+    rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+    WaitForSingleObject(g_box_done, INFINITE);
+    Sleep(30);
+  };
   for (int round = 0; round < g_rounds; ++round) {
-    for (int i = 0; i < 3; ++i) {
-      g_box_kind = kKinds[(i + round) % 3];
-      rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
-      WaitForSingleObject(g_box_done, INFINITE);
-      Sleep(30);
-    }
+    for (int i = 0; i < 3; ++i) measure(kShort[(i + round) % 3]);
+    for (int i = 0; i < 2; ++i) measure(kLong[(i + round) % 2]);
   }
 }
 
@@ -267,6 +294,9 @@ void BenchBody() {
            bench::Summarize(g_plain_box_ms), "MessageBoxA", bench::Summarize(g_raw_box_ms),
            "rt lays the box out, writes a dialog template with its texts, makes the dialog "
            "from it and shows it, as MessageBoxA does"},
+          {"message box of 30,000 characters of words, call to visible", "ms", false,
+           bench::Summarize(g_rt_long_box_ms), "MessageBoxA", bench::Summarize(g_raw_long_box_ms),
+           "rt breaks the text into lines itself, measuring each line in the message font"},
       },
       {std::to_string(kEventsPerRound) + " events per round."});
 }

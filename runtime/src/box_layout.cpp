@@ -23,6 +23,30 @@ std::size_t WordBreak(std::wstring_view rest, std::size_t fit) {
   return end;
 }
 
+// The heights a box's parts take from top to bottom, besides its text's lines.
+struct Vertical {
+  int margin, gap, button_height;
+  int icon_excess;  // how much taller than the text the icon is
+};
+
+// How many leading characters of text fit in width, measuring a window of it about as long as
+// a line keeps: window's estimate grows (doubling) only while all of it fits, and follows
+// each line broken at the width. So the measuring follows the text kept, not the width
+// (with a glyph a pixel wide at least, several times more characters than fit).
+std::size_t FitInWindow(std::wstring_view text, int width, const TextMeasure& measure,
+                        std::size_t& window) {
+  std::size_t size = std::min(text.size(), window);
+  for (;;) {
+    const std::size_t fit = measure.Fit(text.substr(0, size), width);
+    if (fit < size) {
+      window = fit + fit / 4 + 16;
+      return fit;
+    }
+    if (size == text.size()) return fit;
+    size = std::min(text.size(), std::max<std::size_t>(2 * size, 1));
+  }
+}
+
 }  // namespace
 
 int DecodeIcon(std::string_view icon) {
@@ -38,21 +62,35 @@ int DecodeIcon(std::string_view icon) {
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::string DecodeText(std::string_view text) {
+LeadBytes LeadBytesFromRanges(std::span<const unsigned char> ranges) {
+  LeadBytes lead_bytes;
+  for (std::size_t i = 0; i + 1 < ranges.size() && (ranges[i] != 0 || ranges[i + 1] != 0); i += 2) {
+    for (unsigned byte = ranges[i]; byte <= ranges[i + 1]; ++byte) lead_bytes.set(byte);
+  }
+  return lead_bytes;
+}
+
+std::string DecodeText(std::string_view text, const LeadBytes& lead_bytes) {
   std::string decoded(text);
-  std::replace(decoded.begin(), decoded.end(), '|', '\n');
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (lead_bytes[static_cast<unsigned char>(decoded[i])]) {
+      ++i;  // the trail byte, whatever it is
+    } else if (decoded[i] == '|') {
+      decoded[i] = '\n';
+    }
+  }
   return decoded;
 }
 
 BoxLayout Decode(std::string_view text, std::string_view caption, std::string_view icon,
-                 LONG buttons, LONG default_button) {
+                 LONG buttons, LONG default_button, const LeadBytes& lead_bytes) {
   BoxLayout layout;
   text = UpToNul(text);
   caption = UpToNul(caption);
   layout.text_cut = text.size() > kMaxTextLength;
   layout.caption_cut = caption.size() > kMaxCaptionLength;
   // A character takes a byte at least, so the widened text is no longer than this either.
-  layout.text = DecodeText(text.substr(0, kMaxTextLength));
+  layout.text = DecodeText(text.substr(0, kMaxTextLength), lead_bytes);
   layout.caption = std::string(caption.substr(0, kMaxCaptionLength));
   layout.icon_id = DecodeIcon(icon);
   for (const BoxButton& button : kButtons) {
@@ -99,6 +137,7 @@ std::size_t TextMeasure::Fit(std::wstring_view text, int width) const {
 std::vector<std::wstring> BreakLines(std::wstring_view text, int width, const TextMeasure& measure,
                                      std::size_t max_lines) {
   std::vector<std::wstring> lines;
+  std::size_t window = 64;  // the first line's estimate; later ones follow the lines before
   std::size_t at = 0;
   while (lines.size() < max_lines) {
     const std::size_t end = std::min(text.find_first_of(L"\r\n", at), text.size());
@@ -106,7 +145,7 @@ std::vector<std::wstring> BreakLines(std::wstring_view text, int width, const Te
     bool first = true;
     while (lines.size() < max_lines && (first || !rest.empty())) {
       first = false;
-      const std::size_t fit = measure.Fit(rest, width);
+      const std::size_t fit = FitInWindow(rest, width, measure, window);
       if (fit >= rest.size()) {
         lines.emplace_back(rest);
         break;
@@ -192,23 +231,41 @@ Arrangement Arrange(const BoxMetrics& metrics, std::wstring_view text, std::size
                                   m.min_client_width, m.caption_width}));
   const int text_width =
       std::clamp(widest + m.slack, 1, std::max(1, arrangement.client_width - text_left - m.margin));
-  const int body_height = std::max(m.icon_height, text_height);
-  arrangement.client_height = m.margin + body_height + m.margin + buttons_height + m.margin;
+
+  // Heights from top to bottom. A work area too low for the box at its usual sizes (a line
+  // of text, the icon, the rows of buttons) takes room from the margins, the gaps between
+  // rows, the buttons' height and the icon's excess over the text alike, so that every button
+  // lies whole inside; the text keeps its lines while there is room for them.
+  Vertical v{m.margin, m.gap, m.button_height, std::max(0, m.icon_height - text_height)};
+  const int shown_text_height = std::min(text_height, max_client_height);
+  const int squeezable = 3 * v.margin + rows * v.button_height + (rows - 1) * v.gap + v.icon_excess;
+  const int room = max_client_height - shown_text_height;
+  if (squeezable > room) {
+    const auto share = [&](int part) {
+      return static_cast<int>(static_cast<long long>(part) * room / squeezable);
+    };
+    v = {share(v.margin), share(v.gap), share(v.button_height), share(v.icon_excess)};
+  }
+  const int body_height = shown_text_height + v.icon_excess;
+  const int rows_height = rows * v.button_height + (rows - 1) * v.gap;
+  arrangement.client_height = v.margin + body_height + v.margin + rows_height + v.margin;
   arrangement.width = std::min(arrangement.client_width + m.frame_width, m.work_width);
   arrangement.height = std::min(arrangement.client_height + m.frame_height, m.work_height);
 
-  if (m.icon_width > 0) arrangement.icon = {m.margin, m.margin, m.icon_width, m.icon_height};
-  arrangement.text_place = {text_left, m.margin + (body_height - text_height) / 2, text_width,
-                            text_height};
-  int y = m.margin + body_height + m.margin;
+  if (m.icon_width > 0) {
+    arrangement.icon = {m.margin, v.margin, m.icon_width, std::min(m.icon_height, body_height)};
+  }
+  arrangement.text_place = {text_left, v.margin + (body_height - shown_text_height) / 2, text_width,
+                            shown_text_height};
+  int y = v.margin + body_height + v.margin;
   for (int first = 0; first < count; first += per_row) {
     const int in_row = std::min(per_row, count - first);
     int x = (arrangement.client_width - (in_row * button_width + (in_row - 1) * m.gap)) / 2;
     for (int i = 0; i < in_row; ++i) {
-      arrangement.buttons.push_back({x, y, button_width, m.button_height});
+      arrangement.buttons.push_back({x, y, button_width, v.button_height});
       x += button_width + m.gap;
     }
-    y += m.button_height + m.gap;
+    y += v.button_height + v.gap;
   }
   return arrangement;
 }

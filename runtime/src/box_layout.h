@@ -3,7 +3,9 @@
 // goes: no Win32 here, so the rules can be checked anywhere. Text is measured through
 // TextMeasure, which the box implements with the dialog's own font.
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +72,20 @@ int DecodeIcon(std::string_view icon);
 // Text up to its first NUL, as the runtime's C strings end there.
 std::string_view UpToNul(std::string_view text);
 
-// Text with each "|" replaced by a line break.
-std::string DecodeText(std::string_view text);
+// The bytes that start a two-byte character in the code page the caller's text is in; none
+// in a single-byte code page. The byte after one belongs to its character, even a "|".
+using LeadBytes = std::bitset<256>;
+
+// Lead bytes from the ranges the system gives for a code page (CPINFO's LeadByte): pairs of
+// first and last byte, ended by a pair of zeros.
+LeadBytes LeadBytesFromRanges(std::span<const unsigned char> ranges);
+
+// Text with each "|" character replaced by a line break; a "|" byte that is the second half
+// of a two-byte character stays.
+std::string DecodeText(std::string_view text, const LeadBytes& lead_bytes);
 
 BoxLayout Decode(std::string_view text, std::string_view caption, std::string_view icon,
-                 LONG buttons, LONG default_button);
+                 LONG buttons, LONG default_button, const LeadBytes& lead_bytes);
 
 // The code of the shown button with dialog id id; 0 when no shown button has that id.
 LONG CodeForId(const BoxLayout& layout, int id);

@@ -149,6 +149,14 @@ std::wstring FittedCaption(const std::wstring& caption, int room) {
   return box::FitLine(caption, std::max(room, 1), FontMeasure(dc.get()));
 }
 
+// The lead bytes of the ANSI code page, the one Widen converts the text from: "|" is found
+// by character in that same code page.
+box::LeadBytes AnsiLeadBytes() {
+  CPINFO code_page{};
+  if (!GetCPInfo(CP_ACP, &code_page)) FailCall("GetCPInfo");
+  return box::LeadBytesFromRanges(code_page.LeadByte);
+}
+
 // Text widened for the dialog, ending in an ellipsis when it was cut. Where a character
 // may take more than one byte, the cut may have split the last one: it goes too.
 std::wstring Widened(const std::string& text, bool cut) {
@@ -736,7 +744,8 @@ LONG RunBox(BoxState& state, const BoxFont& font) {
 
 LONG Message(std::string_view text, std::string_view caption, std::string_view icon, LONG buttons,
              LONG default_button, LONG /*style*/) {
-  const box::BoxLayout layout = box::Decode(text, caption, icon, buttons, default_button);
+  const box::BoxLayout layout =
+      box::Decode(text, caption, icon, buttons, default_button, AnsiLeadBytes());
   BoxState state{&layout, Widened(layout.text, layout.text_cut),
                  Widened(layout.caption, layout.caption_cut)};
   state.owner = OwnerWindow();

@@ -1,8 +1,10 @@
 // Decoding of a message box's arguments, with the inputs at the edges of what is read:
 // short and long icon strings, empty texts, every button bit.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +45,53 @@ TEST(BoxLayoutNative, IconStringsDecodeOnlyWhenExact) {
   }
 }
 
-TEST(BoxLayoutNative, BarsBecomeLineBreaks) {
-  EXPECT_EQ(rt::box::DecodeText(""), "");
-  EXPECT_EQ(rt::box::DecodeText("|"), "\n");
-  EXPECT_EQ(rt::box::DecodeText("a||b|"), "a\n\nb\n");
-  const std::string long_text(100000, '|');
-  EXPECT_EQ(rt::box::DecodeText(long_text), std::string(100000, '\n'));
+// The lead-byte ranges the system gives for three code pages (GetCPInfo's LeadByte).
+constexpr std::array<unsigned char, 12> kSingleByte{};
+constexpr std::array<unsigned char, 12> kShiftJis{0x81, 0x9F, 0xE0, 0xFC};  // 932
+constexpr std::array<unsigned char, 12> kGbk{0x81, 0xFE};                   // 936
+
+struct BarCase {
+  const char* code_page;
+  std::span<const unsigned char> ranges;
+  std::string text;
+  std::string decoded;
+};
+
+// "|" breaks a line where it is a character, never as the second byte of a two-byte one:
+// in 932 and 936 0x7C is a trail byte too.
+TEST(BoxLayoutNative, BarsBecomeLineBreaksOnlyWhereTheyAreCharacters) {
+  const BarCase cases[] = {
+      {"1252", kSingleByte, "", ""},
+      {"1252", kSingleByte, "|", "\n"},
+      {"1252", kSingleByte, "a||b|", "a\n\nb\n"},
+      {"1252", kSingleByte, "\x83\x7C\x81\x7C", "\x83\n\x81\n"},
+      {"1252", kSingleByte, std::string(100000, '|'), std::string(100000, '\n')},
+      // Katakana PO, a full-width minus and katakana SO, then a break.
+      {"932", kShiftJis, "\x83\x7C\x81\x7C\x83\x5C|next", "\x83\x7C\x81\x7C\x83\x5C\nnext"},
+      {"932", kShiftJis, "|\xE0\x7C|\xFC\x7C|", "\n\xE0\x7C\n\xFC\x7C\n"},
+      // Half-width katakana and the bytes between the ranges are characters of one byte.
+      {"932", kShiftJis, "\xB1|\xA0|\xFD|", "\xB1\n\xA0\n\xFD\n"},
+      // A lead byte's character ends after its trail byte, whatever that is.
+      {"932", kShiftJis, "\x81\x81|\x81||", "\x81\x81\n\x81|\n"},
+      {"932", kShiftJis, "a|\x81", "a\n\x81"},
+      {"936", kGbk, "\x83\x7C\x81\x7C\xFE\x7C|next", "\x83\x7C\x81\x7C\xFE\x7C\nnext"},
+      {"936", kGbk, "\x80|\xFF|", "\x80\n\xFF\n"},
+  };
+  for (const BarCase& c : cases) {
+    EXPECT_EQ(rt::box::DecodeText(c.text, rt::box::LeadBytesFromRanges(c.ranges)), c.decoded)
+        << "code page " << c.code_page << ", text of " << c.text.size() << " bytes";
+  }
+}
+
+// The ranges end at the first pair of zeros.
+TEST(BoxLayoutNative, LeadBytesAreTheRangesUpToTheirEnd) {
+  const rt::box::LeadBytes shift_jis = rt::box::LeadBytesFromRanges(kShiftJis);
+  EXPECT_EQ(shift_jis.count(), (0x9Fu - 0x81 + 1) + (0xFCu - 0xE0 + 1));
+  EXPECT_TRUE(shift_jis[0x81] && shift_jis[0x9F] && shift_jis[0xE0] && shift_jis[0xFC]);
+  EXPECT_FALSE(shift_jis[0x80] || shift_jis[0xA0] || shift_jis[0xDF] || shift_jis[0xFD]);
+  const std::array<unsigned char, 6> cut_short{0x81, 0x9F, 0, 0, 0xE0, 0xFC};
+  EXPECT_EQ(rt::box::LeadBytesFromRanges(cut_short).count(), 0x9Fu - 0x81 + 1);
+  EXPECT_TRUE(rt::box::LeadBytesFromRanges(kSingleByte).none());
 }
 
 struct CutCase {
@@ -78,7 +121,7 @@ TEST(BoxLayoutNative, TextAndCaptionEndAtNulAndAreCutAtTheirLimits) {
       {"short\0"s + std::string(100000, 'x'), "", "short", false, "", false},
   };
   for (const CutCase& c : cases) {
-    const rt::box::BoxLayout layout = rt::box::Decode(c.text, c.caption, "", 1, 0);
+    const rt::box::BoxLayout layout = rt::box::Decode(c.text, c.caption, "", 1, 0, {});
     EXPECT_EQ(layout.text, c.shown_text) << "text of " << c.text.size();
     EXPECT_EQ(layout.text_cut, c.text_cut) << "text of " << c.text.size();
     EXPECT_EQ(layout.caption, c.shown_caption) << "caption of " << c.caption.size();
@@ -108,7 +151,7 @@ TEST(BoxLayoutNative, ButtonMasksAndDefaults) {
       {1, -1, {"OK"}, 0, false},
   };
   for (const ButtonsCase& c : cases) {
-    const rt::box::BoxLayout layout = rt::box::Decode("t", "c", "", c.mask, c.default_button);
+    const rt::box::BoxLayout layout = rt::box::Decode("t", "c", "", c.mask, c.default_button, {});
     std::vector<std::string_view> labels;
     for (const auto& button : layout.buttons) labels.push_back(button.label);
     EXPECT_EQ(labels, c.labels) << "mask " << c.mask;
@@ -119,7 +162,7 @@ TEST(BoxLayoutNative, ButtonMasksAndDefaults) {
 }
 
 TEST(BoxLayoutNative, ButtonIdsMapBackToCodesOfShownButtonsOnly) {
-  const rt::box::BoxLayout layout = rt::box::Decode("", "", "", 2 + 4, 0);
+  const rt::box::BoxLayout layout = rt::box::Decode("", "", "", 2 + 4, 0, {});
   EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdYes), 2);
   EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdNo), 4);
   EXPECT_EQ(rt::box::CodeForId(layout, rt::box::kIdOk), 0);
@@ -215,6 +258,41 @@ TEST(BoxLayoutNative, LinesBreakAtBlanksAndInsideWordsWiderThanALine) {
   EXPECT_EQ(rt::box::BreakLines(std::wstring(100000, L'x'), 10, font, 3).size(), 3u);
 }
 
+// FakeFont, counting the characters it is handed to measure.
+class CountingFont : public FakeFont {
+ public:
+  int Width(std::wstring_view text) const override {
+    handed += text.size();
+    return FakeFont::Width(text);
+  }
+  std::size_t Fit(std::wstring_view text, int width) const override {
+    handed += text.size();
+    std::size_t fit = 0;
+    for (int used = 0; fit < text.size() && (used += Glyph(text[fit])) <= width;) ++fit;
+    return fit;
+  }
+  mutable std::size_t handed = 0;
+};
+
+// What a line break measures follows the text it keeps, not the line's width (the box's font
+// measures all it is handed, up to a character a pixel).
+TEST(BoxLayoutNative, BreakingMeasuresInProportionToTheTextKept) {
+  std::wstring words, mixed;
+  while (words.size() < 30000) words += L"several words ";
+  std::mt19937 random(11);
+  const std::wstring alphabet = L"WWiil. xxab";
+  for (int i = 0; i < 30000; ++i) mixed.push_back(alphabet[random() % alphabet.size()]);
+  const std::wstring texts[] = {words, mixed, std::wstring(30000, L'W'), std::wstring(30000, L'i')};
+  for (const std::wstring& text : texts) {
+    const CountingFont font;
+    const std::vector<std::wstring> lines = rt::box::BreakLines(text, 783, font, 100000);
+    std::size_t kept = 0;
+    for (const std::wstring& line : lines) kept += line.size();
+    EXPECT_GT(lines.size(), 20u);
+    EXPECT_LE(font.handed, 2 * kept) << lines.size() << " lines of " << text.size() << " chars";
+  }
+}
+
 struct CutLinesCase {
   std::vector<std::wstring> lines;
   std::size_t max_lines;
@@ -301,7 +379,7 @@ TEST(BoxLayoutNative, EveryPartStaysInsideABoxInsideTheWorkArea) {
                                 lines, mixed,          std::wstring(32000, L'x')};
   const FakeFont font;
   for (const auto& [work_width, work_height] :
-       {std::pair{1280, 1024}, {1920, 1080}, {640, 480}, {320, 240}, {3840, 2160}}) {
+       {std::pair{1280, 1024}, {1920, 1080}, {640, 480}, {320, 240}, {3840, 2160}, {200, 150}}) {
     for (const std::wstring& text : texts) {
       for (std::size_t buttons : {1u, 2u, 8u}) {
         for (bool icon : {false, true}) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -274,6 +275,44 @@ TEST(Box, WithoutOwnerIsCentredOnTheScreen) {
   EXPECT_EQ(view.owner, nullptr);
   EXPECT_NEAR((view.rect.left + view.rect.right) / 2, (work.left + work.right) / 2, 2);
   EXPECT_NEAR((view.rect.top + view.rect.bottom) / 2, (work.top + work.bottom) / 2, 2);
+}
+
+struct CodePageCase {
+  UINT code_page;
+  std::wstring text;     // as the box shows it
+  std::wstring caption;  // the same characters, where "|" is not a break
+};
+
+// "|" breaks the text only where it is a character: in code pages 932 and 936 the byte 0x7C
+// is also the second half of two-byte characters. The text is katakana PO, a full-width minus
+// and katakana SO in 932 (three ideographs in 936), then a break and "next". Run in the
+// prefix's own code page; CTest runs it once more under 932 and 936 (its LC_ALL), naming the
+// code page it must then find in RT_TEST_CODE_PAGE.
+TEST(BoxCodePage, BarsBreakOnlyWhereTheyAreCharacters) {
+  const CodePageCase cases[] = {
+      {1252, L"\u0192\n\u0081\n\u0192\\\nnext", L"\u0192|\u0081|\u0192\\"},
+      {932, L"\u30DD\uFF0D\u30BD\nnext", L"\u30DD\uFF0D\u30BD"},
+      {936, L"\u5104\u4E85\u50DC\nnext", L"\u5104\u4E85\u50DC"},
+  };
+  char wanted[8]{};
+  if (GetEnvironmentVariableA("RT_TEST_CODE_PAGE", wanted, sizeof wanted) != 0) {
+    ASSERT_EQ(std::to_string(GetACP()), wanted) << "the code page asked for";
+  }
+  const auto* const found =
+      std::find_if(std::begin(cases), std::end(cases),
+                   [](const CodePageCase& c) { return c.code_page == GetACP(); });
+  if (found == std::end(cases)) GTEST_SKIP() << "no case for code page " << GetACP();
+  uia::WindowView view;
+  WithBox([] { return rt::Message("\x83\x7C\x81\x7C\x83\x5C|next", "\x83\x7C\x81\x7C\x83\x5C"); },
+          [&](HWND box) {
+            ASSERT_NE(box, nullptr);
+            view = uia::ReadWindow(box);
+            PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
+          });
+  const std::vector<uia::ControlView> statics = view.TextControls();
+  ASSERT_EQ(statics.size(), 1u);
+  EXPECT_EQ(statics[0].wide_text, found->text);
+  EXPECT_EQ(view.wide_caption, found->caption);
 }
 
 // The focus of the box's thread. While another program's window is active (tests run in
@@ -792,10 +831,13 @@ TEST(Box, CopiesItselfOnCtrlCCtrlInsertAndWmCopy) {
                 L"\r\n" + kDashes + L"Abort   Retry   Ignore   \r\n" + kDashes);
 }
 
-std::vector<UINT> sounds;
+// What the box played, recorded on its thread and read on the driver's.
+std::atomic<int> sound_count{0};
+std::atomic<UINT> last_sound{0};
 
 BOOL WINAPI RecordSound(UINT type) {
-  sounds.push_back(type);
+  last_sound = type;
+  ++sound_count;
   return TRUE;
 }
 
@@ -810,19 +852,20 @@ class BoxSounds : public testing::TestWithParam<SoundCase> {};
 // The box plays the sound of its icon's kind as it opens, once; the default sound without
 // an icon.
 TEST_P(BoxSounds, PlaysTheIconsSoundOnceAsItOpens) {
-  sounds.clear();
+  sound_count = 0;
   const rt::detail::BoxSound before = rt::detail::ReplaceBoxSound(RecordSound);
-  std::size_t heard_when_shown = 0;
+  bool heard_while_open = false;
   WithBox([&] { return rt::Message("x", "Sound", GetParam().icon); },
           [&](HWND box) {
             ASSERT_NE(box, nullptr);
-            Sleep(50);
-            heard_when_shown = sounds.size();
+            for (int i = 0; i < 1000 && sound_count == 0; ++i) Sleep(10);
+            heard_while_open = sound_count > 0 && IsWindowVisible(box);
             PostMessageA(uia::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
           });
   rt::detail::ReplaceBoxSound(before);
-  EXPECT_EQ(heard_when_shown, 1u);
-  EXPECT_EQ(sounds, std::vector<UINT>{GetParam().sound});
+  EXPECT_TRUE(heard_while_open) << "no sound while the box was open";
+  EXPECT_EQ(sound_count, 1);
+  EXPECT_EQ(last_sound, GetParam().sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,10 +94,12 @@ void CheckArrangement(const rt::box::BoxMetrics& m, std::wstring_view text,
   // Never more than the work area.
   REQUIRE(a.width <= m.work_width && a.height <= m.work_height);
   REQUIRE(a.client_width <= m.work_width - m.frame_width);
-  // Every button inside the box's width, in rows that do not overlap.
+  REQUIRE(a.client_height <= m.work_height - m.frame_height);
+  // Every button whole inside the box, in rows that do not overlap.
   for (std::size_t i = 0; i < a.buttons.size(); ++i) {
     const rt::box::Place& b = a.buttons[i];
     REQUIRE(b.x >= 0 && b.x + b.width <= a.client_width);
+    REQUIRE(b.y >= 0 && b.y + b.height <= a.client_height);
     if (i > 0) {
       const rt::box::Place& p = a.buttons[i - 1];
       REQUIRE(b.y > p.y || (b.y == p.y && b.x >= p.x + p.width));
@@ -120,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t max_lines = data[1] % 12;
   const std::size_t button_count = data[2] % 10;
   rt::box::BoxMetrics m;
-  m.work_width = 320 + data[3] * 8;
-  m.work_height = 240 + data[4] * 6;
+  m.work_width = 120 + data[3] * 9;
+  m.work_height = 60 + data[4] * 8;
   m.frame_width = m.frame_height = 8;
   m.margin = data[5] % 16;
   m.gap = m.margin / 2;

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view caption = TakeString(data, size);
   const std::string_view icon = TakeString(data, size);
 
-  const rt::box::BoxLayout layout = rt::box::Decode(text, caption, icon, buttons, default_button);
+  const rt::box::BoxLayout layout =
+      rt::box::Decode(text, caption, icon, buttons, default_button, rt::box::LeadBytes());
 
   // A line break wherever the caller wrote "|"; no "|" survives.
   REQUIRE(layout.text.find('|') == std::string::npos);
