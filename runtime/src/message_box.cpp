@@ -64,6 +64,9 @@ class UniqueFont {
   explicit UniqueFont(const LOGFONTA& font) : font_(CreateFontIndirectA(&font)) {
     if (font_ == nullptr) FailCall("CreateFontIndirectA");
   }
+  explicit UniqueFont(const LOGFONTW& font) : font_(CreateFontIndirectW(&font)) {
+    if (font_ == nullptr) FailCall("CreateFontIndirectW");
+  }
   UniqueFont(const UniqueFont&) = delete;
   UniqueFont& operator=(const UniqueFont&) = delete;
   ~UniqueFont() {
@@ -212,7 +215,7 @@ BoxFont MessageFont(int dpi) {
 }
 
 // The font a dialog makes from its template's, as the dialog manager makes it.
-HFONT CreateDialogFont(const BoxFont& box_font, int dpi) {
+LOGFONTW DialogFont(const BoxFont& box_font, int dpi) {
   LOGFONTW font{};
   font.lfHeight = -MulDiv(box_font.point_size, dpi, 72);
   font.lfWeight = box_font.weight;
@@ -220,9 +223,7 @@ HFONT CreateDialogFont(const BoxFont& box_font, int dpi) {
   font.lfCharSet = box_font.charset;
   const std::size_t length = std::min(box_font.face.size(), std::size(font.lfFaceName) - 1);
   std::copy_n(box_font.face.begin(), length, font.lfFaceName);
-  HFONT handle = CreateFontIndirectW(&font);
-  if (handle == nullptr) FailCall("CreateFontIndirectW");
-  return handle;
+  return font;
 }
 
 // The pixel sizes of the box's dialog units, either reckoned from the font as the dialog
@@ -369,14 +370,9 @@ BoxPlan PlanBox(const BoxState& state, const BoxUnits& units, HDC dc) {
 
 // The plan made before the box, in a font made as the dialog will make its own.
 BoxPlan PlanAhead(const BoxState& state, const BoxFont& font, int dpi) {
-  HFONT handle = CreateDialogFont(font, dpi);
-  BoxPlan plan;
-  {
-    WindowDc dc(nullptr, handle);
-    plan = PlanBox(state, UnitsForFont(dc.get()), dc.get());
-  }
-  if (!DeleteObject(handle)) FailCall("DeleteObject");
-  return plan;
+  const UniqueFont dialog_font(DialogFont(font, dpi));
+  const WindowDc dc(nullptr, dialog_font.get());
+  return PlanBox(state, UnitsForFont(dc.get()), dc.get());
 }
 
 // The box's template: its caption, text and buttons; an empty box's (a spare's) when texts
