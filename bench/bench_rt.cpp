@@ -221,7 +221,7 @@ void MeasureOneBox(BoxKind kind) {
 }
 
 // On the controller's thread: the short boxes in an order that turns with the round, then
-// the long ones, with a pause after each in which the loop is idle.
+// the long ones, with a pause after each in which the loop is idle and the display settles.
 void MeasureBoxes() {
   constexpr BoxKind kShort[] = {BoxKind::Rt, BoxKind::RtPlain, BoxKind::Raw};
   constexpr BoxKind kLong[] = {BoxKind::RtLong, BoxKind::RawLong};
@@ -229,7 +229,7 @@ void MeasureBoxes() {
     g_box_kind = kind;
     rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
     WaitForSingleObject(g_box_done, INFINITE);
-    Sleep(30);
+    Sleep(100);
   };
   for (int round = 0; round < g_rounds; ++round) {
     for (int i = 0; i < 3; ++i) measure(kShort[(i + round) % 3]);

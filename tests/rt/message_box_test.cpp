@@ -869,7 +869,7 @@ TEST_P(BoxSounds, PlaysTheIconsSoundOnceAsItOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Icons, BoxSounds,
+    Boxes, BoxSounds,
     testing::Values(SoundCase{"Question", rt::ICON::Question, MB_ICONQUESTION},
                     SoundCase{"Hand", rt::ICON::Hand, MB_ICONHAND},
                     SoundCase{"Exclamation", rt::ICON::Exclamation, MB_ICONEXCLAMATION},
@@ -930,7 +930,7 @@ constexpr rt::LONG kNextStep = 3000;
 // A thread's second box is its spare, made while its loop was idle after the first, never
 // before a first box; it reads as a box made the plain way does. A spare destroyed by other
 // code is made again, and a box of another shape is made the plain way.
-TEST(SpareBox, MadeWhileIdleAfterABoxAndTakenByTheNext) {
+TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
   const OpenWindow window;
   HWND owner = window.hwnd();
   const rt::LONG thread = rt::ThreadNumber();
