@@ -544,19 +544,31 @@ void CopyBox(HWND hwnd, const BoxState& state) {
   if (!CloseClipboard()) FailCall("CloseClipboard");
 }
 
+// The index of the box's button that control is; none for other windows.
+std::optional<std::size_t> ButtonIndex(HWND box, const box::BoxLayout& layout, HWND control) {
+  if (control == nullptr || GetParent(control) != box) return std::nullopt;
+  const int id = GetDlgCtrlID(control);
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+    if (layout.buttons[i].id == id) return i;
+  return std::nullopt;
+}
+
 // The button an arrow key moves the focus to from the focused one: the next or previous
 // in the row, round from the last to the first; null for other keys.
 HWND ArrowTarget(HWND box, const box::BoxLayout& layout, const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return nullptr;
   const bool back = msg.wParam == VK_LEFT || msg.wParam == VK_UP;
   if (!back && msg.wParam != VK_RIGHT && msg.wParam != VK_DOWN) return nullptr;
-  const int id = GetDlgCtrlID(msg.hwnd);
+  const std::optional<std::size_t> at = ButtonIndex(box, layout, msg.hwnd);
+  if (!at) return nullptr;
   const std::size_t count = layout.buttons.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (layout.buttons[i].id != id || GetParent(msg.hwnd) != box) continue;
-    return GetDlgItem(box, layout.buttons[(back ? i + count - 1 : i + 1) % count].id);
-  }
-  return nullptr;
+  return GetDlgItem(box, layout.buttons[(back ? *at + count - 1 : *at + 1) % count].id);
+}
+
+// Enter on a button presses that button, the focused one, whichever is marked default.
+bool IsEnterOnButton(HWND box, const box::BoxLayout& layout, const MSG& msg) {
+  return msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+         ButtonIndex(box, layout, msg.hwnd).has_value();
 }
 
 bool IsCopyKey(HWND box, const MSG& msg) {
@@ -728,6 +740,8 @@ LONG RunBox(BoxState& state, const BoxFont& font) {
       CopyBox(box.get(), state);
     } else if (HWND next = ArrowTarget(box.get(), *state.layout, msg)) {
       SendMessageW(box.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+    } else if (IsEnterOnButton(box.get(), *state.layout, msg)) {
+      SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
     } else if (!IsDialogMessageW(box.get(), &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);

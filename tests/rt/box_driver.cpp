@@ -71,7 +71,11 @@ void MoveFocusWithKey(HWND box, WPARAM key) {
   HWND before = FocusOf(box);
   PressKey(box, key);
   // The dialog moves from the control the key came to, as from a real key's.
-  for (int i = 0; i < 200 && FocusNow(box) == before; ++i) Sleep(5);
+  for (int i = 0; i < 400; ++i) {
+    HWND now = FocusNow(box);
+    if (now != nullptr && now != before) return;
+    Sleep(5);
+  }
 }
 
 void TypeChar(HWND box, char c) {
