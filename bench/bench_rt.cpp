@@ -202,7 +202,9 @@ void MeasureOneBox(BoxKind kind) {
       g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
       break;
     case BoxKind::RtPlain:
+      // Destroyed a while before, so that its destruction does not overlap the measure.
       EnumThreadWindows(GetCurrentThreadId(), DestroyHiddenBox, 0);
+      Sleep(100);
       g_plain_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
       break;
     case BoxKind::Raw:
