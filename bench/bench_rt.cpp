@@ -40,8 +40,8 @@ rt::LONG g_main_thread = 0;
 int g_received = 0;
 HANDLE g_rt_round_done = nullptr;
 
-std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_raw_box_ms, g_rt_long_box_ms,
-    g_raw_long_box_ms;
+std::vector<double> g_rt_rates, g_raw_rates, g_rt_box_ms, g_plain_box_ms, g_raw_box_ms,
+    g_rt_long_box_ms, g_raw_long_box_ms;
 
 // The reference loop: a thread with a message-only window, draining like any Win32 loop.
 class RawLoop {
@@ -122,6 +122,8 @@ double RtRound(int count) {
   return count / ((bench::NowMicros() - start) / 1e6);
 }
 
+void MeasureBoxes();
+
 // Runs on a thread of its own while the rt loop runs on the main thread.
 void Controller() {
   {
@@ -136,7 +138,8 @@ void Controller() {
       }
     }
   }
-  rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+  MeasureBoxes();
+  rt::Post(rt::EVENT::CloseWindow, 0, g_main_thread, 0);
 }
 
 // Shows one box with show(); a watcher thread times it from the call to visible, then
@@ -170,28 +173,69 @@ std::string LongText() {
   return text;
 }
 
-void MeasureBoxes() {
+BOOL CALLBACK DestroyHiddenBox(HWND hwnd, LPARAM) {
+  char name[16]{};
+  if (!IsWindowVisible(hwnd) && GetClassNameA(hwnd, name, sizeof name) != 0 &&
+      lstrcmpA(name, "#32770") == 0) {
+    DestroyWindow(hwnd);
+  }
+  return TRUE;
+}
+
+// The boxes measured, one to an event of the rt loop so that the loop is idle between them,
+// as a program's is between its boxes.
+enum class BoxKind { Rt, RtPlain, Raw, RtLong, RawLong };
+BoxKind g_box_kind = BoxKind::Rt;
+HANDLE g_box_done = nullptr;
+
+// On the rt loop's thread: rt's box with the spare its loop made while idle since the last
+// one; rt's box with that spare destroyed first, so made the plain way, as a thread's first
+// box is; MessageBoxA; and the two with a long text.
+void MeasureOneBox(BoxKind kind) {
   windriver::WindowMatch short_box;
   short_box.text = kBoxText;
   windriver::WindowMatch long_box;
   long_box.caption = kLongBoxCaption;
-  const std::string long_text = LongText();
+  static const std::string long_text = LongText();
+  switch (kind) {
+    case BoxKind::Rt:
+      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
+      break;
+    case BoxKind::RtPlain:
+      // Destroyed a while before, so that its destruction does not overlap the measure.
+      EnumThreadWindows(GetCurrentThreadId(), DestroyHiddenBox, 0);
+      Sleep(100);
+      g_plain_box_ms.push_back(BoxOpenToVisibleMs(short_box, [] { rt::Message(kBoxText); }));
+      break;
+    case BoxKind::Raw:
+      g_raw_box_ms.push_back(
+          BoxOpenToVisibleMs(short_box, [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); }));
+      break;
+    case BoxKind::RtLong:
+      g_rt_long_box_ms.push_back(
+          BoxOpenToVisibleMs(long_box, [] { rt::Message(long_text, kLongBoxCaption); }));
+      break;
+    case BoxKind::RawLong:
+      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(
+          long_box, [] { MessageBoxA(nullptr, long_text.c_str(), kLongBoxCaption, MB_OK); }));
+      break;
+  }
+}
+
+// On the controller's thread: the short boxes in an order that turns with the round, then
+// the long ones, with a pause after each in which the loop is idle and the display settles.
+void MeasureBoxes() {
+  constexpr BoxKind kShort[] = {BoxKind::Rt, BoxKind::RtPlain, BoxKind::Raw};
+  constexpr BoxKind kLong[] = {BoxKind::RtLong, BoxKind::RawLong};
+  const auto measure = [](BoxKind kind) {
+    g_box_kind = kind;
+    rt::Post(kMeasureBoxesEvent, 0, g_main_thread, 0);
+    WaitForSingleObject(g_box_done, INFINITE);
+    Sleep(100);
+  };
   for (int round = 0; round < g_rounds; ++round) {
-    const auto rt_box = [] { rt::Message(kBoxText); };
-    const auto raw_box = [] { MessageBoxA(nullptr, kBoxText, "", MB_OK); };
-    const auto rt_long = [&] { rt::Message(long_text, kLongBoxCaption); };
-    const auto raw_long = [&] { MessageBoxA(nullptr, long_text.c_str(), kLongBoxCaption, MB_OK); };
-    if (round % 2 == 0) {
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, rt_box));
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(short_box, raw_box));
-      g_rt_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, rt_long));
-      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, raw_long));
-    } else {
-      g_raw_box_ms.push_back(BoxOpenToVisibleMs(short_box, raw_box));
-      g_rt_box_ms.push_back(BoxOpenToVisibleMs(short_box, rt_box));
-      g_raw_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, raw_long));
-      g_rt_long_box_ms.push_back(BoxOpenToVisibleMs(long_box, rt_long));
-    }
+    for (int i = 0; i < 3; ++i) measure(kShort[(i + round) % 3]);
+    for (int i = 0; i < 2; ++i) measure(kLong[(i + round) % 2]);
   }
 }
 
@@ -209,6 +253,8 @@ void BenchBody() {
   g_main_thread = rt::ThreadNumber();
   win32::UniqueKernelHandle round_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   g_rt_round_done = round_done.get();
+  win32::UniqueKernelHandle box_done(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  g_box_done = box_done.get();
   std::thread controller;
 
   rt::Open(g_window);
@@ -225,8 +271,8 @@ void BenchBody() {
         }
         break;
       case kMeasureBoxesEvent:
-        MeasureBoxes();
-        rt::Post(rt::EVENT::CloseWindow);
+        MeasureOneBox(g_box_kind);
+        SetEvent(g_box_done);
         break;
       default:
         break;
@@ -245,7 +291,11 @@ void BenchBody() {
            "wineserver round trip; the loop then waits on that event once per event"},
           {"message box, call to visible", "ms", false, bench::Summarize(g_rt_box_ms),
            "MessageBoxA", bench::Summarize(g_raw_box_ms),
-           "rt builds its box's dialog template at run time and lays it out itself"},
+           "rt fills, moves and shows the spare box its loop made while idle"},
+          {"message box without a spare (a thread's first), call to visible", "ms", false,
+           bench::Summarize(g_plain_box_ms), "MessageBoxA", bench::Summarize(g_raw_box_ms),
+           "rt lays the box out, writes a dialog template with its texts, makes the dialog "
+           "from it and shows it, as MessageBoxA does"},
           {"message box of 30,000 characters of words, call to visible", "ms", false,
            bench::Summarize(g_rt_long_box_ms), "MessageBoxA", bench::Summarize(g_raw_long_box_ms),
            "rt breaks the text into lines itself, measuring each line in the message font"},

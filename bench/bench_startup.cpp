@@ -58,6 +58,13 @@ int main(int argc, char** argv) try {
            why(racetest, "rt's start (module routines, compatibility check) and its box")},
           {"dirwatch: File Change Window", "ms", false, dirwatch, "MessageBoxA program", reference,
            why(dirwatch, "rt's start and binding, creating and centring its dialog window")},
+          {"racetest: question box", "ms", false, racetest,
+           "MessageBoxA program with the programs' manifest", manifest,
+           "rt's start (module routines, compatibility check) and its first box, made the "
+           "plain way"},
+          {"dirwatch: File Change Window", "ms", false, dirwatch,
+           "MessageBoxA program with the programs' manifest", manifest,
+           "rt's start and binding, creating and centring its dialog window"},
           {"MessageBoxA program with the programs' manifest", "ms", false, manifest,
            "MessageBoxA program", reference,
            "the manifest is read at start and its activation context, with the "

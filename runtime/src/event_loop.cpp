@@ -8,6 +8,7 @@
 #include "rt/events.h"
 #include "rt/window.h"
 #include "runtime_thread.h"
+#include "spare_box.h"
 #include "window_impl.h"
 
 namespace rt {
@@ -51,9 +52,13 @@ QueuedEvent WaitForEvent(RuntimeThread& thread) {
   for (;;) {
     if (auto event = thread.queue.TryPop()) return *event;
     HANDLE wake = thread.wake.get();
-    const DWORD result =
-        MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // Idle with nothing to do: the time to make the spare box that the thread's next box
+    // takes, after its first; never before, so that no start pays for one.
+    const bool spare_wanted = detail::SpareBoxWanted();
+    const DWORD result = MsgWaitForMultipleObjectsEx(1, &wake, spare_wanted ? 0 : INFINITE,
+                                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (result == WAIT_FAILED) FailCall("MsgWaitForMultipleObjectsEx");
+    if (result == WAIT_TIMEOUT) detail::MakeSpareBox();
     if (result == WAIT_OBJECT_0 + 1) PumpMessages(thread);
   }
 }

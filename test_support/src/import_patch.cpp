@@ -4,7 +4,7 @@
 
 namespace test {
 
-ImportPatch::ImportPatch(const char* name, const void* replacement) {
+ImportPatch::ImportPatch(const char* module_name, const char* name, const void* replacement) {
   auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -12,8 +12,7 @@ ImportPatch::ImportPatch(const char* name, const void* replacement) {
       nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
        module->Name != 0 && slot_ == nullptr; ++module) {
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), "kernel32.dll") != 0)
-      continue;
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), module_name) != 0) continue;
     auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++slots) {

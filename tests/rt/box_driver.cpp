@@ -1,5 +1,7 @@
 #include "box_driver.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -22,15 +24,29 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM param) {
   return FALSE;
 }
 
-HWND FocusOf(HWND box) {
+HWND FocusNow(HWND box) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) &&
-      info.hwndFocus != nullptr && IsChild(box, info.hwndFocus)) {
+      info.hwndFocus != nullptr && IsChild(box, info.hwndFocus))
     return info.hwndFocus;
+  return nullptr;
+}
+
+// The box's focused control, once it has one: a box shows a moment before its focus is set,
+// as a person would not notice. Tests run side by side on one display: while another
+// program's window is active the dialog keeps its focus aside, and gives it back when it is
+// activated again.
+HWND FocusOf(HWND box) {
+  for (int i = 0; i < 200; ++i) {
+    if (HWND focus = FocusNow(box)) return focus;
+    if (i == 20) SendMessageA(box, WM_ACTIVATE, WA_ACTIVE, 0);
+    Sleep(10);
   }
   return box;
 }
+
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
 
 }  // namespace
 
@@ -51,8 +67,44 @@ void PressKey(HWND box, WPARAM key) {
   PostMessageA(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
+void MoveFocusWithKey(HWND box, WPARAM key) {
+  HWND before = FocusOf(box);
+  PressKey(box, key);
+  // The dialog moves from the control the key came to, as from a real key's.
+  for (int i = 0; i < 400; ++i) {
+    HWND now = FocusNow(box);
+    if (now != nullptr && now != before) return;
+    Sleep(5);
+  }
+}
+
 void TypeChar(HWND box, char c) {
   PostMessageA(FocusOf(box), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+}
+
+void PressSystemKey(HWND box, WPARAM key) {
+  HWND focus = FocusOf(box);
+  PostMessageA(focus, WM_SYSKEYDOWN, key, 1 | kAltDown);
+  PostMessageA(focus, WM_SYSKEYUP, key, static_cast<LPARAM>(0xC0000001u) | kAltDown);
+}
+
+void TypeSystemChar(HWND box, char c) {
+  PostMessageA(FocusOf(box), WM_SYSCHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
+               1 | kAltDown);
+}
+
+HeldKey::HeldKey(HWND box, int key) : box_thread_(GetWindowThreadProcessId(box, nullptr)) {
+  AttachThreadInput(GetCurrentThreadId(), box_thread_, TRUE);
+  GetKeyboardState(before_);
+  BYTE keys[256];
+  std::copy(std::begin(before_), std::end(before_), keys);
+  keys[key] = 0x80;
+  SetKeyboardState(keys);
+}
+
+HeldKey::~HeldKey() {
+  SetKeyboardState(before_);
+  AttachThreadInput(GetCurrentThreadId(), box_thread_, FALSE);
 }
 
 long long WithBox(const std::function<long long()>& work, const std::function<void(HWND)>& driver,

@@ -11,9 +11,29 @@
 HWND WaitForDialog(DWORD thread_id, HWND except = nullptr,
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// Key presses as the dialog's own loop gets them.
+// Key presses as the dialog's own loop gets them, sent to its focused control. The box is
+// given its focus back first when another program's window has taken it.
 void PressKey(HWND box, WPARAM key);
 void TypeChar(HWND box, char c);
+// Tab or an arrow key, pressed and then given time to move the focus.
+void MoveFocusWithKey(HWND box, WPARAM key);
+// The same with Alt held: Alt+F4, Alt+letter.
+void PressSystemKey(HWND box, WPARAM key);
+void TypeSystemChar(HWND box, char c);
+
+// Holds key down (VK_CONTROL, say) as the box's thread sees it, by sharing its input
+// state, until released.
+class HeldKey {
+ public:
+  HeldKey(HWND box, int key);
+  HeldKey(const HeldKey&) = delete;
+  HeldKey& operator=(const HeldKey&) = delete;
+  ~HeldKey();
+
+ private:
+  DWORD box_thread_;
+  BYTE before_[256]{};
+};
 
 // Runs Message-like work on this thread while driver runs on a second one with the
 // dialog it found (null on time-out; then it presses the box's first button if any so the

@@ -8,12 +8,17 @@
 #include <atomic>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "box_driver.h"
 #include "rt/message_box.h"
+#include "rt/threads.h"
+#include "test_support/import_patch.h"
+#include "window_fixture.h"
 #include "windriver/window_view.h"
 
 namespace {
@@ -21,7 +26,21 @@ namespace {
 using Labels = std::vector<std::string>;
 
 // How the driver ends the box: clicks, keys and close requests, in order.
-enum class Step { ClickFirst, ClickLast, Enter, Escape, CloseBox, TypeN };
+enum class Step {
+  ClickFirst,
+  ClickLast,
+  Enter,
+  Escape,
+  CloseBox,
+  AltF4,
+  TypeN,
+  TypeY,
+  AltY,
+  Tab,
+  Right,
+  Left,
+  Down,
+};
 
 // One box and its ending. The defaults are a plain box, "x" captioned "c" with OK, that a
 // click on OK ends.
@@ -72,8 +91,29 @@ void Perform(const windriver::WindowView& view, Step step) {
     case Step::CloseBox:
       PostMessageA(view.hwnd, WM_CLOSE, 0, 0);
       break;
+    case Step::AltF4:
+      PressSystemKey(view.hwnd, VK_F4);
+      break;
     case Step::TypeN:
       TypeChar(view.hwnd, 'n');
+      break;
+    case Step::TypeY:
+      TypeChar(view.hwnd, 'Y');
+      break;
+    case Step::AltY:
+      TypeSystemChar(view.hwnd, 'y');
+      break;
+    case Step::Tab:
+      MoveFocusWithKey(view.hwnd, VK_TAB);
+      break;
+    case Step::Right:
+      MoveFocusWithKey(view.hwnd, VK_RIGHT);
+      break;
+    case Step::Left:
+      MoveFocusWithKey(view.hwnd, VK_LEFT);
+      break;
+    case Step::Down:
+      MoveFocusWithKey(view.hwnd, VK_DOWN);
       break;
   }
 }
@@ -90,13 +130,18 @@ class MessageBoxCases : public testing::TestWithParam<BoxCase> {};
 TEST_P(MessageBoxCases, ShowsAndReturns) {
   const BoxCase& c = GetParam();
   windriver::WindowView view;
+  bool ended_by_steps = false;
   const long long result =
       WithBox([&] { return rt::Message(c.text, c.caption, c.icon, c.buttons, c.default_button); },
               [&](HWND box) {
                 ASSERT_NE(box, nullptr) << "no box appeared";
                 view = windriver::ReadWindow(box);
                 for (Step step : c.steps) Perform(view, step);
+                // Not ended by the driver's own last resort, a click on the first button.
+                for (int i = 0; i < 1000 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+                ended_by_steps = !IsWindow(box) || !IsWindowVisible(box);
               });
+  EXPECT_TRUE(ended_by_steps) << "the steps did not end the box";
   // The runtime's strings end at their first NUL, as C strings do.
   EXPECT_EQ(view.caption, c.caption.substr(0, c.caption.find('\0')));
   EXPECT_EQ(view.texts, c.texts);
@@ -139,6 +184,35 @@ const BoxCase kBoxCases[] = {
      .steps = {Step::Escape, Step::CloseBox, Step::ClickLast}, .result = rt::BUTTON::No},
     {.name = "AcceleratorPressesButton", .buttons = 6, .labels = {"&Yes", "&No"},
      .steps = {Step::TypeN}, .result = rt::BUTTON::No},
+    // A box of OK alone: Escape, the close box and Alt+F4 are OK's own meaning there.
+    {.name = "EscapeOnOkOnly", .steps = {Step::Escape}},
+    {.name = "CloseBoxOnOkOnly", .steps = {Step::CloseBox}},
+    {.name = "AltF4OnOkOnly", .steps = {Step::AltF4}},
+    {.name = "AltF4WithCancel", .buttons = 24 | 64, .labels = {"&Abort", "&Retry", "Cancel"},
+     .steps = {Step::AltF4}, .result = rt::BUTTON::Cancel},
+    {.name = "AltF4IgnoredWithoutCancel", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::AltF4, Step::ClickLast}, .result = rt::BUTTON::No},
+    {.name = "EscapeOnOkWithOthers", .buttons = 1 | 32, .labels = {"OK", "&Ignore"},
+     .steps = {Step::Escape, Step::CloseBox, Step::ClickLast}, .result = rt::BUTTON::Ignore},
+    // The keyboard: Tab and the arrows move the focus, Enter presses the focused button,
+    // a mnemonic presses its button with Alt or alone.
+    {.name = "TabThenEnter", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Tab, Step::Enter}, .result = rt::BUTTON::No},
+    {.name = "TabWrapsAround", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Tab, Step::Tab, Step::Enter}, .result = rt::BUTTON::Yes},
+    {.name = "RightThenEnter", .buttons = 8 | 16 | 32, .labels = {"&Abort", "&Retry", "&Ignore"},
+     .steps = {Step::Right, Step::Right, Step::Enter}, .result = rt::BUTTON::Ignore},
+    {.name = "LeftWrapsToTheLast", .buttons = 8 | 16 | 32,
+     .labels = {"&Abort", "&Retry", "&Ignore"}, .steps = {Step::Left, Step::Enter},
+     .result = rt::BUTTON::Ignore},
+    {.name = "DownThenEnter", .buttons = 6, .labels = {"&Yes", "&No"},
+     .steps = {Step::Down, Step::Enter}, .result = rt::BUTTON::No},
+    {.name = "AltMnemonicPresses", .buttons = 6, .default_button = rt::BUTTON::No,
+     .labels = {"&Yes", "&No"}, .default_index = 1, .steps = {Step::AltY},
+     .result = rt::BUTTON::Yes},
+    {.name = "MnemonicAlonePresses", .buttons = 6, .default_button = rt::BUTTON::No,
+     .labels = {"&Yes", "&No"}, .default_index = 1, .steps = {Step::TypeY},
+     .result = rt::BUTTON::Yes},
     {.name = "LineBreaksAndAmpersand", .text = "a|b||c & d", .texts = {"a\nb\n\nc & d"}},
     {.name = "EmptyTextAndCaption", .text = "", .caption = "", .texts = {""}},
     {.name = "HandIcon", .icon = rt::ICON::Hand, .has_icon = true},
@@ -657,6 +731,297 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
   KillTimer(nullptr, timer);
   EXPECT_NE(destroyed_box.load(), nullptr);
   EXPECT_EQ(result, rt::BUTTON::Yes);
+}
+
+}  // namespace
+
+namespace {
+
+// The clipboard's text in the given format, or nullopt when it holds none. Waits while the
+// box's thread has the clipboard open.
+std::optional<std::wstring> ClipboardText(UINT format) {
+  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(format)) {
+    if (const void* locked = GlobalLock(data)) {
+      if (format == CF_UNICODETEXT) {
+        text = std::wstring(static_cast<const wchar_t*>(locked));
+      } else {
+        const std::string narrow(static_cast<const char*>(locked));
+        text = std::wstring(narrow.begin(), narrow.end());
+      }
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// Waits until the clipboard changes after sequence, for up to five seconds.
+bool ClipboardChangedSince(DWORD sequence) {
+  for (int i = 0; i < 500; ++i) {
+    if (GetClipboardSequenceNumber() != sequence) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+enum class CopyWay { CtrlC, CtrlInsert, WmCopy };
+
+// Copies the box one way; true once the clipboard has changed.
+bool CopyThe(HWND box, CopyWay way) {
+  const DWORD sequence = GetClipboardSequenceNumber();
+  if (way == CopyWay::WmCopy) {
+    PostMessageA(box, WM_COPY, 0, 0);
+    return ClipboardChangedSince(sequence);
+  }
+  const HeldKey control(box, VK_CONTROL);
+  PressKey(box, way == CopyWay::CtrlC ? 'C' : VK_INSERT);
+  return ClipboardChangedSince(sequence);
+}
+
+const wchar_t kDashes[] = L"---------------------------\r\n";
+
+// Every way of copying gives the system's form of the box, and the box stays open. The
+// clipboard is one for all the tests on the display, so its cases run in one test.
+TEST(Box, CopiesItselfOnCtrlCCtrlInsertAndWmCopy) {
+  const std::wstring yes_no = std::wstring(kDashes) + L"Cap\r\n" + kDashes + L"Message\r\n" +
+                              kDashes + L"Yes   No   \r\n" + kDashes;
+  for (CopyWay way : {CopyWay::CtrlC, CopyWay::CtrlInsert, CopyWay::WmCopy}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    EmptyTheClipboard();
+    bool copied = false, still_open = false;
+    const long long result =
+        WithBox([] { return rt::Message("Message", "Cap", {}, 6); },
+                [&](HWND box) {
+                  ASSERT_NE(box, nullptr);
+                  copied = CopyThe(box, way);
+                  Sleep(50);
+                  still_open = IsWindow(box) && IsWindowVisible(box);
+                  PostMessageA(windriver::ReadWindow(box).buttons.back().hwnd, BM_CLICK, 0, 0);
+                });
+    EXPECT_TRUE(copied) << "nothing was copied";
+    EXPECT_TRUE(still_open) << "copying ended the box";
+    EXPECT_EQ(result, rt::BUTTON::No);
+    EXPECT_EQ(ClipboardText(CF_UNICODETEXT), yes_no);
+    EXPECT_EQ(ClipboardText(CF_TEXT), yes_no);
+  }
+
+  // The text as given, every kind of line break as CRLF, not as the box wraps it; labels
+  // without their marks.
+  std::string long_line;
+  for (int i = 0; i < 300; ++i) long_line += "word ";
+  EmptyTheClipboard();
+  WithBox(
+      [&] { return rt::Message("a|b\nc\r\nd\re " + long_line, "", rt::ICON::Hand, 8 | 16 | 32); },
+      [&](HWND box) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(CopyThe(box, CopyWay::WmCopy));
+        PostMessageA(windriver::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
+      });
+  std::wstring wide_line(long_line.begin(), long_line.end());
+  EXPECT_EQ(ClipboardText(CF_UNICODETEXT),
+            std::wstring(kDashes) + L"\r\n" + kDashes + L"a\r\nb\r\nc\r\nd\r\ne " + wide_line +
+                L"\r\n" + kDashes + L"Abort   Retry   Ignore   \r\n" + kDashes);
+}
+
+// What the box played, recorded on its thread and read on the driver's.
+std::atomic<int> sound_count{0};
+std::atomic<UINT> last_sound{0};
+
+BOOL WINAPI RecordSound(UINT type) {
+  last_sound = type;
+  ++sound_count;
+  return TRUE;
+}
+
+struct SoundCase {
+  const char* name;
+  std::string_view icon;
+  UINT sound;
+};
+
+class BoxSounds : public testing::TestWithParam<SoundCase> {};
+
+// The box plays the sound of its icon's kind as it opens, once; the default sound without
+// an icon.
+TEST_P(BoxSounds, PlaysTheIconsSoundOnceAsItOpens) {
+  sound_count = 0;
+  const test::ImportPatch patch("user32.dll", "MessageBeep",
+                                reinterpret_cast<const void*>(&RecordSound));
+  ASSERT_TRUE(patch.found());
+  bool heard_while_open = false;
+  WithBox([&] { return rt::Message("x", "Sound", GetParam().icon); },
+          [&](HWND box) {
+            ASSERT_NE(box, nullptr);
+            for (int i = 0; i < 1000 && sound_count == 0; ++i) Sleep(10);
+            heard_while_open = sound_count > 0 && IsWindowVisible(box);
+            PostMessageA(windriver::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
+          });
+  EXPECT_TRUE(heard_while_open) << "no sound while the box was open";
+  EXPECT_EQ(sound_count, 1);
+  EXPECT_EQ(last_sound, GetParam().sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxSounds,
+    testing::Values(SoundCase{"Question", rt::ICON::Question, MB_ICONQUESTION},
+                    SoundCase{"Hand", rt::ICON::Hand, MB_ICONHAND},
+                    SoundCase{"Exclamation", rt::ICON::Exclamation, MB_ICONEXCLAMATION},
+                    SoundCase{"Asterisk", rt::ICON::Asterisk, MB_ICONASTERISK},
+                    SoundCase{"None", {}, MB_OK}),
+    [](const testing::TestParamInfo<SoundCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+BOOL CALLBACK AddHiddenDialog(HWND hwnd, LPARAM param) {
+  if (!IsWindowVisible(hwnd) && windriver::ClassNameOf(hwnd) == "#32770")
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+  return TRUE;
+}
+
+// The hidden dialogs of a thread: its spare box, when it has one.
+std::vector<HWND> HiddenDialogs(DWORD thread) {
+  std::vector<HWND> found;
+  EnumThreadWindows(thread, AddHiddenDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+struct ShownBox {
+  windriver::WindowView view;
+  long long result = 0;
+};
+
+// A box shown over owner, read, then ended with its last button.
+ShownBox ShowBox(HWND owner, std::string_view text, rt::LONG buttons = 1) {
+  ShownBox shown;
+  shown.result = WithBox([&] { return rt::Message(text, "Spare", rt::ICON::Asterisk, buttons); },
+                         [&](HWND box) {
+                           ASSERT_NE(box, nullptr) << "no box appeared";
+                           shown.view = windriver::ReadWindow(box);
+                           PostMessageA(shown.view.buttons.back().hwnd, BM_CLICK, 0, 0);
+                         },
+                         owner);
+  return shown;
+}
+
+void ExpectSameReading(const windriver::WindowView& a, const windriver::WindowView& b) {
+  EXPECT_EQ(a.caption, b.caption);
+  EXPECT_EQ(a.texts, b.texts);
+  EXPECT_EQ(a.has_icon, b.has_icon);
+  EXPECT_EQ(ButtonTexts(a), ButtonTexts(b));
+  EXPECT_EQ(DefaultIndex(a), DefaultIndex(b));
+  EXPECT_EQ(a.owner, b.owner);
+  EXPECT_TRUE(EqualRect(&a.rect, &b.rect)) << Show(a.rect) << " and " << Show(b.rect);
+  ASSERT_EQ(a.controls.size(), b.controls.size());
+  for (std::size_t i = 0; i < a.controls.size(); ++i)
+    EXPECT_TRUE(EqualRect(&a.controls[i].rect, &b.controls[i].rect)) << "control " << i;
+}
+
+constexpr rt::LONG kNextStep = 3000;
+
+// A thread's second box is its spare, made while its loop was idle after the first, never
+// before a first box; it reads as a box made the plain way does. A spare destroyed by other
+// code is made again, and a box of another shape is made the plain way.
+TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
+  const OpenWindow window;
+  HWND owner = window.hwnd();
+  const rt::LONG thread = rt::ThreadNumber();
+  const DWORD os_thread = GetCurrentThreadId();
+  // Each step comes after a pause in which the loop is idle.
+  std::thread pacer;
+  const auto next_step_after_a_pause = [&] {
+    if (pacer.joinable()) pacer.join();
+    pacer = std::thread([thread] {
+      Sleep(300);
+      rt::Post(kNextStep, 0, thread, 0);
+    });
+  };
+  int step = 0;
+  ShownBox first, second, other_text;
+  HWND spare = nullptr;
+  const auto take_step = [&] {
+    switch (step++) {
+      case 0:
+        next_step_after_a_pause();
+        break;
+      case 1:
+        EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "a spare before the thread's first box";
+        first = ShowBox(owner, "The same box twice");
+        // Made when the loop is idle, not before this pass ends.
+        EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "the spare was made during the pass";
+        next_step_after_a_pause();
+        break;
+      case 2: {
+        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
+        ASSERT_EQ(hidden.size(), 1u) << "no spare after the loop was idle";
+        spare = hidden[0];
+        EXPECT_EQ(GetWindow(spare, GW_OWNER), owner);
+        second = ShowBox(owner, "The same box twice");
+        EXPECT_EQ(second.view.hwnd, spare) << "the second box did not take the spare";
+        next_step_after_a_pause();
+        break;
+      }
+      case 3: {
+        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
+        ASSERT_EQ(hidden.size(), 1u);
+        other_text =
+            ShowBox(owner, "Another text, of more words than the first, in the same shape");
+        EXPECT_EQ(other_text.view.hwnd, hidden[0]);
+        next_step_after_a_pause();
+        break;
+      }
+      case 4: {
+        // Other code destroys the spare: it is made again once the loop is idle.
+        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
+        ASSERT_EQ(hidden.size(), 1u);
+        spare = hidden[0];
+        DestroyWindow(spare);
+        next_step_after_a_pause();
+        break;
+      }
+      case 5: {
+        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
+        ASSERT_EQ(hidden.size(), 1u) << "the destroyed spare was not made again";
+        const ShownBox again = ShowBox(owner, "The same box twice");
+        EXPECT_EQ(again.view.hwnd, hidden[0]);
+        ExpectSameReading(first.view, again.view);
+        // Another shape: the spare goes and the box is made the plain way.
+        const ShownBox yes_no = ShowBox(owner, "Yes or no?", 6);
+        EXPECT_EQ(ButtonTexts(yes_no.view), (Labels{"&Yes", "&No"}));
+        EXPECT_EQ(yes_no.result, rt::BUTTON::No);
+        EXPECT_TRUE(HiddenDialogs(os_thread).empty());
+        rt::Post(rt::EVENT::CloseWindow);
+        break;
+      }
+      default:
+        break;
+    }
+  };
+  RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
+    if (event != rt::EVENT::OpenWindow && event != kNextStep) return;
+    take_step();
+    // A step that failed posts no next one.
+    if (testing::Test::HasFatalFailure()) rt::Post(rt::EVENT::CloseWindow);
+  });
+  if (pacer.joinable()) pacer.join();
+  EXPECT_EQ(step, 6);
+  ExpectSameReading(first.view, second.view);
+  EXPECT_EQ(first.result, rt::BUTTON::Ok);
+  EXPECT_EQ(second.result, rt::BUTTON::Ok);
+  ASSERT_EQ(other_text.view.texts.size(), 1u);
+  EXPECT_EQ(other_text.view.texts[0],
+            "Another text, of more words than the first, in the same shape");
+  EXPECT_GT(other_text.view.rect.right - other_text.view.rect.left,
+            first.view.rect.right - first.view.rect.left);
 }
 
 }  // namespace
