@@ -287,7 +287,8 @@ void BenchBody() {
           {"events posted from another thread, drained by the rt loop", "events/s", true,
            bench::Summarize(g_rt_rates), "PostMessageA to a GetMessageA loop",
            bench::Summarize(g_raw_rates),
-           "every rt::Post takes two mutexes and sets the runtime thread's wake event, a "
+           "every rt::Post takes two locks (critical sections) and sets the runtime thread's wake "
+           "event, a "
            "wineserver round trip; the loop then waits on that event once per event"},
           {"message box, call to visible", "ms", false, bench::Summarize(g_rt_box_ms),
            "MessageBoxA", bench::Summarize(g_raw_box_ms),
