@@ -86,14 +86,14 @@ void ChooseRadio(HWND wizard, const std::string& label) {
 // default, all users, or the current user only.
 void PagesUpToInstall(Tour& tour, HWND wizard, bool shots, bool only_for_me = false) {
   NextPage(tour, wizard, "Next >", shots ? "welcome" : "");
-  NextPage(tour, wizard, "I Agree");
+  NextPage(tour, wizard, "I Agree", shots ? "licence" : "");
   if (only_for_me) {
     WaitForPage(wizard, "Next >", kUsersHeader);
     ChooseRadio(wizard, "Only for me");
     tour.Shoot(wizard, "users");
   }
-  NextPage(tour, wizard, "Next >", {}, kUsersHeader);
-  NextPage(tour, wizard, "Next >", {}, kFolderHeader);
+  NextPage(tour, wizard, "Next >", shots ? "users" : "", kUsersHeader);
+  NextPage(tour, wizard, "Next >", shots ? "folder" : "", kFolderHeader);
 }
 
 }  // namespace
