@@ -14,6 +14,7 @@
 #include "box_layout.h"
 #include "dialog_template.h"
 #include "failure.h"
+#include "measuring_dc.h"
 #include "rt/message_box.h"
 #include "rt/threads.h"
 #include "runtime_thread.h"
@@ -55,26 +56,6 @@ class WindowDc {
   HWND hwnd_;
   HDC dc_;
   HGDIOBJ old_font_ = nullptr;
-};
-
-// Deletes the font it owns when it goes.
-class UniqueFont {
- public:
-  explicit UniqueFont(const LOGFONTA& font) : font_(CreateFontIndirectA(&font)) {
-    if (font_ == nullptr) FailCall("CreateFontIndirectA");
-  }
-  explicit UniqueFont(const LOGFONTW& font) : font_(CreateFontIndirectW(&font)) {
-    if (font_ == nullptr) FailCall("CreateFontIndirectW");
-  }
-  UniqueFont(const UniqueFont&) = delete;
-  UniqueFont& operator=(const UniqueFont&) = delete;
-  ~UniqueFont() {
-    if (!DeleteObject(font_)) FailCall("DeleteObject");
-  }
-  HFONT get() const { return font_; }
-
- private:
-  HFONT font_;
 };
 
 NONCLIENTMETRICSA NonClientMetrics() {
@@ -134,21 +115,30 @@ class FontMeasure : public box::TextMeasure {
   HDC dc_;
 };
 
+// The thread's contexts for measuring a box's text and its caption.
+thread_local detail::MeasuringDc text_dc;
+thread_local detail::MeasuringDc caption_dc;
+
+// The title bar's font.
+LOGFONTW CaptionFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    FailCall("SystemParametersInfoW (SPI_GETNONCLIENTMETRICS)");
+  return metrics.lfCaptionFont;
+}
+
 // The caption's width in the title bar's font.
 int CaptionTextWidth(const std::wstring& caption) {
   if (caption.empty()) return 0;
-  const UniqueFont font(NonClientMetrics().lfCaptionFont);
-  WindowDc dc(nullptr, font.get());
-  return FontMeasure(dc.get()).Width(caption);
+  return FontMeasure(caption_dc.With(CaptionFont())).Width(caption);
 }
 
 // The caption as the title bar of a box with that client width shows it whole: cut to end
 // in an ellipsis when it is wider.
 std::wstring FittedCaption(const std::wstring& caption, int room) {
   if (caption.empty()) return caption;
-  const UniqueFont font(NonClientMetrics().lfCaptionFont);
-  WindowDc dc(nullptr, font.get());
-  return box::FitLine(caption, std::max(room, 1), FontMeasure(dc.get()));
+  return box::FitLine(caption, std::max(room, 1), FontMeasure(caption_dc.With(CaptionFont())));
 }
 
 // Text in the ANSI code page as UTF-16, for the dialog template.
@@ -380,11 +370,16 @@ BoxPlan PlanBox(const BoxState& state, const BoxUnits& units, HDC dc) {
   return plan;
 }
 
+// Whether a plan made before still fits the work area the owner's box goes in now.
+bool SameWorkArea(const BoxPlan& plan, HWND owner) {
+  const RECT work = WorkAreaFor(owner);
+  return EqualRect(&work, &plan.work) != FALSE;
+}
+
 // The plan made before the box, in a font made as the dialog will make its own.
 BoxPlan PlanAhead(const BoxState& state, const BoxFont& font, int dpi) {
-  const UniqueFont dialog_font(DialogFont(font, dpi));
-  const WindowDc dc(nullptr, dialog_font.get());
-  return PlanBox(state, UnitsForFont(dc.get()), dc.get());
+  HDC dc = text_dc.With(DialogFont(font, dpi));
+  return PlanBox(state, UnitsForFont(dc), dc);
 }
 
 // The box's template: its caption, text and buttons; an empty box's (a spare's) when texts
@@ -412,7 +407,7 @@ bool SamePlace(const box::Place& a, const box::Place& b) {
 
 // Where the box goes: centred on its owner or on the screen, kept inside the work area.
 RECT BoxRect(const BoxState& state, const box::Arrangement& arrangement) {
-  const RECT work = WorkAreaFor(state.owner);
+  const RECT& work = state.plan.work;
   const int width = arrangement.width, height = arrangement.height;
   RECT around = work;
   if (state.owner != nullptr && !GetWindowRect(state.owner, &around)) FailCall("GetWindowRect");
@@ -458,9 +453,26 @@ UINT SoundForIcon(int icon_id) {
   }
 }
 
+// Where a box is put: now (a spare, while hidden, so that a box like it needs no move), or
+// by the call that shows it, which moves it too.
+enum class Placing { Now, AtShow };
+
+// Puts the box where its plan has it, with the other SetWindowPos flags given.
+void PlaceBox(HWND hwnd, const BoxState& state, Shown& shown, UINT flags) {
+  const RECT rect = BoxRect(state, state.plan.arrangement);
+  if (shown.ready && EqualRect(&rect, &shown.rect)) {
+    if ((flags & SWP_SHOWWINDOW) == 0) return;
+    flags |= SWP_NOMOVE | SWP_NOSIZE;
+  }
+  if (!SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, flags))
+    FailCall("SetWindowPos");
+  shown.rect = rect;
+}
+
 // Gives the box the texts, icon, default button and close box of state, and puts its parts
-// and itself where the plan has them; what the window shows already (shown) stays.
-void FillBox(HWND hwnd, BoxState& state, Shown& shown) {
+// where the plan has them; what the window shows already (shown) stays.
+void FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing) {
   const box::BoxLayout& layout = *state.layout;
   BoxPlan& plan = state.plan;
   CheckPlan(hwnd, state, plan, shown);
@@ -490,13 +502,7 @@ void FillBox(HWND hwnd, BoxState& state, Shown& shown) {
       FailCall("MoveWindow");
     shown.places[i] = place;
   }
-  const RECT rect = BoxRect(state, arrangement);
-  if (!shown.ready || !EqualRect(&rect, &shown.rect)) {
-    if (!SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
-                      rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE))
-      FailCall("SetWindowPos");
-    shown.rect = rect;
-  }
+  if (placing == Placing::Now) PlaceBox(hwnd, state, shown, SWP_NOZORDER | SWP_NOACTIVATE);
 
   if (layout.icon_id != shown.icon_id) {
     HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(layout.icon_id));
@@ -638,7 +644,7 @@ HWND SpareFor(BoxState& state) {
   }
   state.shown = std::move(spare.shown);
   SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
-  FillBox(hwnd, state, state.shown);
+  FillBox(hwnd, state, state.shown, Placing::AtShow);
   return hwnd;
 }
 
@@ -653,7 +659,7 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       if (lparam == 0) return FALSE;
       SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
       auto& state = *reinterpret_cast<BoxState*>(lparam);
-      FillBox(hwnd, state, state.shown);
+      FillBox(hwnd, state, state.shown, Placing::AtShow);
       return FALSE;  // the focus is set once the box shows: setting it now activates it
     }
     case WM_COMMAND: {
@@ -695,14 +701,14 @@ HWND OwnerWindow() {
 
 // The box's window, modal to its owner as a dialog box is: the owner takes no input while
 // the box is open (one disabled already stays so), and is enabled again before the box
-// goes, so that it is the window activated then. The box is shown with its sound and the
-// focus on its default button.
+// goes, so that it is the window activated then. The box is moved into place and shown in
+// one call, active, with its sound and the focus on its default button.
 class ModalBox {
  public:
-  ModalBox(HWND hwnd, const BoxState& state) : hwnd_(hwnd), owner_(state.owner) {
+  ModalBox(HWND hwnd, BoxState& state) : hwnd_(hwnd), owner_(state.owner) {
     if (hwnd_ == nullptr) FailCall("CreateDialogIndirectParamW");
     owner_disabled_ = owner_ != nullptr && !EnableWindow(owner_, FALSE);
-    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    PlaceBox(hwnd_, state, state.shown, SWP_SHOWWINDOW);
     const box::BoxLayout& layout = *state.layout;
     SetFocus(GetDlgItem(hwnd_, layout.buttons[layout.default_index].id));
     // A machine without sound is no fault of the box's: what the call answers does not matter.
@@ -773,7 +779,8 @@ LONG Message(std::string_view text, std::string_view caption, std::string_view i
   // needs filling; a box like the last one takes its layout.
   const bool spare_fits = SpareFits(state);
   const BoxFont font = spare_fits ? spare.font : MessageFont(ScreenDpi());
-  if (spare_fits && spare.text == state.text && spare.caption == state.caption) {
+  if (spare_fits && spare.text == state.text && spare.caption == state.caption &&
+      SameWorkArea(spare.plan, state.owner)) {
     state.plan = spare.plan;
   } else {
     state.plan = PlanAhead(state, font, ScreenDpi());
@@ -804,8 +811,7 @@ void MakeSpareBox() {
   state.owner = OwnerWindow();
   const int dpi = ScreenDpi();
   const BoxFont font = MessageFont(dpi);
-  const RECT work = WorkAreaFor(state.owner);
-  if (font == spare.font && EqualRect(&work, &spare.plan.work)) {
+  if (font == spare.font && SameWorkArea(spare.plan, state.owner)) {
     state.plan = spare.plan;
   } else {
     state.plan = PlanAhead(state, font, dpi);
@@ -815,7 +821,7 @@ void MakeSpareBox() {
   HWND hwnd =
       CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), state.owner, BoxProc, 0);
   if (hwnd == nullptr) FailCall("CreateDialogIndirectParamW");
-  FillBox(hwnd, state, state.shown);
+  FillBox(hwnd, state, state.shown, Placing::Now);
   spare.hwnd = hwnd;
   spare.owner = state.owner;
   spare.shown = std::move(state.shown);
