@@ -142,19 +142,35 @@ void Controller() {
   rt::Post(rt::EVENT::CloseWindow, 0, g_main_thread, 0);
 }
 
-// Shows one box with show(); a watcher thread times it from the call to visible, then
-// presses OK. match tells the box.
+// Shows one box with show(); a watcher thread times it from the call to visible, then checks
+// that it is the box match tells and presses OK. Visible: a new dialog window of the process
+// is visible and its thread answers a message, so it has shown the box and is back in its
+// loop. While waiting the watcher reads nothing from the box: reading its texts is a dozen
+// messages to the box's thread, which would be counted to the box if it were part of the
+// wait (both boxes alike; at best a tenth of a millisecond each, under load a millisecond).
 template <typename Show>
-double BoxOpenToVisibleMs(windriver::WindowMatch match, Show show) {
+double BoxOpenToVisibleMs(const windriver::WindowMatch& match, Show show) {
   std::atomic<double> shown_at{0.0};
   const DWORD pid = GetCurrentProcessId();
-  match.except = windriver::VisibleTopWindows(pid);  // the loop's own window
+  windriver::WindowMatch new_box;
+  new_box.class_name = "#32770";
+  new_box.except = windriver::VisibleTopWindows(pid);  // the loop's own window
   const double start = bench::NowMicros();
   std::thread watcher([&] {
     try {
-      HWND box = windriver::WaitForWindow(pid, nullptr, "the bench", match, kShowTimeout,
+      HWND box = windriver::WaitForWindow(pid, nullptr, "the bench", new_box, kShowTimeout,
                                           bench::kTimedPoll);
+      DWORD_PTR ignored = 0;
+      if (SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored) == 0) {
+        bench::Fail("the box's thread does not answer");
+      }
       shown_at = bench::NowMicros();
+      windriver::WindowMatch expected = match;
+      expected.except = new_box.except;
+      if (windriver::FindVisibleWindow(pid, expected) != box) {
+        bench::Fail("the box shown is not " + expected.Describe() + ": " +
+                    windriver::ReadWindow(box).Describe());
+      }
       windriver::PressButton(box, "OK");
     } catch (const windriver::Error& error) {
       bench::Fail(error.what());
