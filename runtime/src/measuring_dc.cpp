@@ -8,9 +8,7 @@ namespace rt::detail {
 
 namespace {
 
-bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
