@@ -1,6 +1,7 @@
 // The installer, interactively: welcome, licence, users, folder, components, then the finish
-// page; the installer while a program of ours runs, which asks to close it; and the 64-bit
-// installer on 32-bit Windows, which says why it cannot go on and ends.
+// page; the installer while a program of ours runs, which asks to close it; the 64-bit
+// installer on 32-bit Windows, which says why it cannot go on and ends; and a copy of the
+// uninstaller in a folder of no install, which says so and removes nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -148,4 +149,15 @@ bool InstallerRefusedTour(Tour& tour) {
   tour.Press(box, "OK");
   // The installer's exit code for "not for this Windows".
   return tour.Finish(process, 2);
+}
+
+bool UninstallerElsewhereTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const windriver::WindowView box = tour.Meet(process, "elsewhere");
+  tour.Expect(box.Text().find("does not belong to an installed copy") != std::string::npos &&
+                  box.Text().find("Nothing was removed.") != std::string::npos,
+              "the box to say that this uninstaller belongs to no installed copy");
+  tour.Press(box, "OK");
+  // The uninstaller's exit code for "not the installed copy's".
+  return tour.Finish(process, 5);
 }
