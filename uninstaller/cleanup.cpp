@@ -102,9 +102,13 @@ int RunCleanup(const Cleanup& cleanup) {
   if (WaitForSingleObject(starter.get(), kStarterEndMs) != WAIT_OBJECT_0) return 1;
   starter.reset();
 
+  // A file something still holds after a few seconds goes at the next start; a folder that
+  // still holds files of the user's stays then too.
   const std::wstring self = ExePath();
-  const bool removed = DeleteFileRetrying(cleanup.folder + L"\\" + FileNameOf(self));
-  if (removed) RemoveDirectoryW(cleanup.folder.c_str());
+  const std::wstring starter_file = cleanup.folder + L"\\" + FileNameOf(self);
+  const bool removed = DeleteFileRetrying(starter_file);
+  if (!removed) MoveFileExW(starter_file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  RemoveNowOrLater(cleanup.folder, true);
   RemoveNowOrLater(self, false);
   RemoveNowOrLater(FolderOf(self), true);
   return removed ? 0 : 1;

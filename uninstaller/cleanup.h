@@ -12,8 +12,8 @@ namespace uninstall {
 bool StartCleanup(const std::wstring& temp_folder, const std::wstring& folder);
 
 // The cleanup run: waits for the starter's end, deletes its file in the folder and the folder
-// when empty, then its own copy and that copy's folder in TEMP, or has Windows delete them at
-// the next start. Its exit code is 0 when the starter's file is gone.
+// when empty, then its own copy and that copy's folder in TEMP; what it cannot delete now it
+// has Windows delete at the next start. Its exit code is 0 when the starter's file is gone.
 int RunCleanup(const Cleanup& cleanup);
 
 }  // namespace uninstall

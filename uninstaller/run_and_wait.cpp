@@ -13,7 +13,7 @@ bool RunAndWait(std::wstring command_line, const std::wstring& directory, DWORD*
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      directory.c_str(), &startup, &started)) {
+                      directory.empty() ? nullptr : directory.c_str(), &startup, &started)) {
     return false;
   }
   const win32::UniqueKernelHandle process(started.hProcess);

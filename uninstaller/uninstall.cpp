@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "box.h"
 #include "cleanup.h"
@@ -37,6 +38,23 @@ std::wstring WhereInstalled(const std::optional<Install>& machine,
   return product + L" is not installed";
 }
 
+struct Found {
+  const Install* install = nullptr;
+  std::wstring given;  // the install's spelling of the folder, for the uninstaller
+};
+
+// The install whose folder, or kept folder, this starter runs from; the per-machine one first,
+// as the uninstaller itself looks.
+Found InstallOf(std::wstring_view folder, const std::optional<Install>& machine,
+                const std::optional<Install>& user) {
+  for (const std::optional<Install>* candidate : {&machine, &user}) {
+    if (!*candidate) continue;
+    std::wstring given = FolderOfInstall(**candidate, folder);
+    if (!given.empty()) return Found{&**candidate, std::move(given)};
+  }
+  return {};
+}
+
 }  // namespace
 
 int Uninstall(std::wstring_view arguments) {
@@ -45,21 +63,15 @@ int Uninstall(std::wstring_view arguments) {
   const std::wstring self = ExePath();
   if (self.empty()) return CannotStart(silent, kCoreName, GetLastError());
   const std::wstring folder = FolderOf(self);
+  // Started from a shell in the install folder, this process would hold that folder as its
+  // current one, and the uninstaller could not remove it.
+  const std::wstring temp_root = TempRoot();
+  if (!temp_root.empty()) SetCurrentDirectoryW(temp_root.c_str());
 
-  // The install whose folder, or kept uninstaller's folder, this starter runs from; the
-  // per-machine one first, as the uninstaller itself looks.
   const std::optional<Install> machine = ReadInstall(HKEY_LOCAL_MACHINE);
   const std::optional<Install> user = ReadInstall(HKEY_CURRENT_USER);
-  const Install* install = nullptr;
-  std::wstring given;
-  for (const std::optional<Install>* candidate : {&machine, &user}) {
-    if (!*candidate) continue;
-    given = FolderOfInstall(**candidate, folder);
-    if (!given.empty()) {
-      install = &**candidate;
-      break;
-    }
-  }
+  const Found found = InstallOf(folder, machine, user);
+  const Install* install = found.install;
   if (install == nullptr) {
     return Stop(silent, kNotThisInstall,
                 L"This uninstaller, in " + folder + L", does not belong to an installed copy: " +
@@ -75,7 +87,7 @@ int Uninstall(std::wstring_view arguments) {
   if (!CopyFileW(core.c_str(), copy.c_str(), TRUE))
     return CannotStart(silent, core, GetLastError());
   DWORD code = 0;
-  const bool ran = RunAndWait(CoreCommandLine(copy, core_arguments, given), TempRoot(), &code);
+  const bool ran = RunAndWait(CoreCommandLine(copy, core_arguments, found.given), temp_root, &code);
   const DWORD error = GetLastError();
   DeleteFileRetrying(copy);
   if (!ran) return CannotStart(silent, core, error);
