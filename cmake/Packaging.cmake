@@ -17,24 +17,32 @@ else()
   set(RT_INSTALL_NAME "${RT_PRODUCT_NAME}")
 endif()
 
+# The installer's uninstaller, which the uninstall starter (uninstaller/, Uninstall.exe) runs;
+# the installer writes it to the kept folder only.
+set(RT_UNINSTALL_CORE_NAME "uninstall-core.exe")
+
 find_program(RT_OBJCOPY NAMES ${MINGW_TRIPLE}-objcopy objcopy)
 
-# build/<preset>/stripped/<program>.exe: the shipped exe; symbols/<program>.exe.debug: the rest.
-function(_rt_split_debug_info program)
-  set(stripped ${CMAKE_BINARY_DIR}/stripped/${program}.exe)
-  set(symbols ${CMAKE_BINARY_DIR}/symbols/${program}.exe.debug)
+# <folder>/<exe>: the shipped exe of target; symbols/<exe>.debug: the rest.
+function(_rt_split_debug_info target folder)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(stripped ${folder}/${name}.exe)
+  set(symbols ${CMAKE_BINARY_DIR}/symbols/${name}.exe.debug)
   # The debug link holds the symbol file's name and checksum, so a debugger finds the right one.
   add_custom_command(
     OUTPUT ${stripped} ${symbols}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/stripped ${CMAKE_BINARY_DIR}/symbols
-    COMMAND ${RT_OBJCOPY} --only-keep-debug $<TARGET_FILE:${program}> ${symbols}
-    COMMAND ${RT_OBJCOPY} --strip-all --add-gnu-debuglink=${symbols} $<TARGET_FILE:${program}>
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${CMAKE_BINARY_DIR}/symbols
+    COMMAND ${RT_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+    COMMAND ${RT_OBJCOPY} --strip-all --add-gnu-debuglink=${symbols} $<TARGET_FILE:${target}>
             ${stripped}
-    DEPENDS ${program}
-    COMMENT "Splitting the debug information off ${program}.exe"
+    DEPENDS ${target}
+    COMMENT "Splitting the debug information off ${name}.exe"
     VERBATIM)
-  add_custom_target(${program}_stripped ALL DEPENDS ${stripped} ${symbols})
-  install(PROGRAMS ${stripped} DESTINATION .)
+  add_custom_target(${target}_stripped ALL DEPENDS ${stripped} ${symbols})
+  set_property(GLOBAL APPEND PROPERTY RT_STRIPPED_EXES ${stripped})
 endfunction()
 
 function(rt_add_packaging)
@@ -43,8 +51,13 @@ function(rt_add_packaging)
     return()
   endif()
   foreach(program IN LISTS programs)
-    _rt_split_debug_info(${program})
+    _rt_split_debug_info(${program} ${CMAKE_BINARY_DIR}/stripped)
+    install(PROGRAMS ${CMAKE_BINARY_DIR}/stripped/${program}.exe DESTINATION .)
   endforeach()
+  # The uninstall starter, in a folder of its own that only the installer takes in
+  # (CPackOptions.cmake.in): the zip has no uninstall.
+  set(RT_INSTALLER_ONLY_DIR ${CMAKE_BINARY_DIR}/installer-only)
+  _rt_split_debug_info(uninstall_starter ${RT_INSTALLER_ONLY_DIR})
 
   # Notepad before Windows 10 shows a file with bare line feeds as one line.
   set(RT_VERSION ${PROJECT_VERSION})
@@ -83,6 +96,7 @@ function(rt_add_packaging)
   # Our own values for the installer's script; CPack passes on every CPACK_ variable.
   set(CPACK_RT_ARCH ${RT_PACKAGE_ARCH})
   set(CPACK_RT_RELEASE_NAME "${RT_PRODUCT_NAME}")
+  set(CPACK_RT_UNINSTALL_CORE "${RT_UNINSTALL_CORE_NAME}")
   # The installed files and the shortcuts to them, as macro calls for the script's loops.
   set(CPACK_RT_FOR_EACH_FILE "")
   set(CPACK_RT_FOR_EACH_SHORTCUT "")

@@ -21,19 +21,54 @@ function(rt_add_program name)
   target_link_libraries(${name} PRIVATE rt)
   rt_project_settings(${name})
   set_property(GLOBAL APPEND PROPERTY RT_PROGRAMS ${name})
+  set_property(GLOBAL APPEND PROPERTY RT_SHIPPED_EXES ${name})
   if(MSVC)
     # The manifest is embedded by the resource script; the linker's own would clash with it.
     target_link_options(${name} PRIVATE /MANIFEST:NO)
   endif()
 endfunction()
 
-# Writes the resource script of program <name> to <rc>.
+# rt_add_shipped_exe(<target> FILE_NAME <name>.exe DESCRIPTION <text> ICON <ico>
+#                    MANIFEST <manifest> SOURCES <files...>)
+# A GUI exe that ships beside the programs without being one of them: not linked with rt, with
+# the project's settings and hardening, resources of its own like a program's, and the program
+# check.
+function(rt_add_shipped_exe target)
+  cmake_parse_arguments(ARG "" "FILE_NAME;DESCRIPTION;ICON;MANIFEST" "SOURCES" ${ARGN})
+  if(NOT ARG_FILE_NAME OR NOT ARG_DESCRIPTION OR NOT ARG_ICON OR NOT ARG_MANIFEST)
+    message(FATAL_ERROR "rt_add_shipped_exe(${target}): FILE_NAME, DESCRIPTION, ICON and MANIFEST are required")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  _rt_write_resource_script(${target} "${ARG_DESCRIPTION}" ${rc} ICON ${ARG_ICON}
+                            MANIFEST ${ARG_MANIFEST} FILE_NAME ${ARG_FILE_NAME})
+  add_executable(${target} WIN32 ${ARG_SOURCES} ${rc})
+  string(REGEX REPLACE "\\.exe$" "" output_name ${ARG_FILE_NAME})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+  rt_project_settings(${target})
+  set_property(GLOBAL APPEND PROPERTY RT_SHIPPED_EXES ${target})
+  if(MSVC)
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
+  endif()
+endfunction()
+
+# Writes the resource script of program <name> to <rc>. ICON and MANIFEST replace the
+# program's icon and the application manifest, FILE_NAME the exe's name <name>.exe.
 function(_rt_write_resource_script name description rc)
+  cmake_parse_arguments(ARG "" "ICON;MANIFEST;FILE_NAME" "" ${ARGN})
   set(icon ${RT_RESOURCES_DIR}/icons/${name}.ico)
-  if(NOT EXISTS ${icon})
+  if(ARG_ICON)
+    set(icon ${ARG_ICON})
+  elseif(NOT EXISTS ${icon})
     set(icon ${RT_RESOURCES_DIR}/icons/default.ico)
   endif()
   set(manifest ${RT_RESOURCES_DIR}/app.manifest)
+  if(ARG_MANIFEST)
+    set(manifest ${ARG_MANIFEST})
+  endif()
+  set(RT_RC_FILE_NAME ${name}.exe)
+  if(ARG_FILE_NAME)
+    set(RT_RC_FILE_NAME ${ARG_FILE_NAME})
+  endif()
 
   set(version ${CMAKE_PROJECT_VERSION})
   foreach(part MAJOR MINOR PATCH TWEAK)
@@ -61,12 +96,13 @@ function(_rt_write_resource_script name description rc)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${icon};${manifest}")
 endfunction()
 
-# Tests that every program declared so far carries its resources and the version of the
-# project, needs no DLL beyond Windows' own and is hardened; and that its stripped copy, the one
-# that ships, is all that and links to its symbol file. Skipped without a Python that has pefile.
+# Tests that every program declared so far, and every other exe that ships, carries its
+# resources and the version of the project, needs no DLL beyond Windows' own and is hardened;
+# and that its stripped copy, the one that ships, is all that and links to its symbol file. Skipped without a Python that has pefile.
 function(rt_add_program_checks)
-  get_property(programs GLOBAL PROPERTY RT_PROGRAMS)
-  if(NOT programs)
+  get_property(exes GLOBAL PROPERTY RT_SHIPPED_EXES)
+  get_property(stripped GLOBAL PROPERTY RT_STRIPPED_EXES)
+  if(NOT exes)
     return()
   endif()
   rt_find_pefile_python(python)
@@ -76,15 +112,12 @@ function(rt_add_program_checks)
   endif()
   set(check ${python} ${CMAKE_SOURCE_DIR}/script/lib/check_exe.py --version ${PROJECT_VERSION})
   set(files)
-  set(stripped)
-  foreach(program IN LISTS programs)
-    list(APPEND files $<TARGET_FILE:${program}>)
-    list(APPEND stripped ${CMAKE_BINARY_DIR}/stripped/${program}.exe)
+  foreach(exe IN LISTS exes)
+    list(APPEND files $<TARGET_FILE:${exe}>)
   endforeach()
   add_test(NAME program_resources COMMAND ${check} ${files})
   set_tests_properties(program_resources PROPERTIES LABELS program)
-  list(GET programs 0 first)
-  if(TARGET ${first}_stripped)
+  if(stripped)
     add_test(NAME program_stripped
              COMMAND ${check} --stripped --symbols ${CMAKE_BINARY_DIR}/symbols ${stripped})
     set_tests_properties(program_stripped PROPERTIES LABELS program)

@@ -24,7 +24,7 @@ import tempfile
 QUICK_MARK = "<!-- docs-check: quick -->"
 QUICK_TIMEOUT = 300  # seconds for one quick command
 TOP_FOLDERS = ("script", "tests", "runtime", "racetest", "dirwatch", "cmake", "bench", "docs",
-               "win32", ".ci")
+               "win32", "uninstaller", ".ci")
 # Names in backticks that look like presets under the project's scheme, old names included,
 # so that a stale one is caught too.
 PRESET_SHAPE = re.compile(r"^(x86|x64|native|fuzz|clang|release)(-[a-z0-9]+)*$")

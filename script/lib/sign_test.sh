@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # script/package --sign with a throwaway self-signed certificate: every program in both zips,
-# both installers and the uninstaller the 32-bit installer writes (installed silently into a
-# fresh Wine prefix) carry a signature that verifies against it, and the unsigned release in
-# dist/ carries none.
+# both installers, and the uninstall starter and uninstaller each installer writes (installed
+# silently into a fresh Wine prefix) carry a signature that verifies against it, and the
+# unsigned release in dist/ carries none.
 #   script/lib/sign_test.sh UNSIGNED-DIST-FOLDER
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -41,13 +41,22 @@ while IFS= read -r -d '' exe; do
   fi
 done < <(find "$WORK/unpacked" "$WORK/dist" -name '*.exe' -print0)
 
-# The uninstaller is made by makensis and written by the installer at install time.
+# The uninstall starter is signed with the programs before CPack packs them, the uninstaller it
+# runs by makensis; the installer writes both at install time. Both builds installed.
 export WINEPREFIX="$WORK/prefix"
 wine_prefix_fresh win64
-"$ROOT/script/lib/wine-run" "$(echo "$WORK"/dist/*-win32-setup.exe)" /S </dev/null
+for arch in win32 win64; do
+  "$ROOT/script/lib/wine-run" "$(echo "$WORK"/dist/*-$arch-setup.exe)" /S </dev/null
+done
 wineserver -w
-for exe in Uninstall.exe racetest.exe; do
-  if osslsigncode verify -CAfile "$WORK/cert.pem" -in "$WINEPREFIX/drive_c/Program Files (x86)/rt demos/$exe" \
+installed=(
+  "Program Files (x86)/rt demos/Uninstall.exe" "Program Files (x86)/rt demos/racetest.exe"
+  "Program Files (x86)/Common Files/rt demos/uninstall-core.exe"
+  "Program Files/rt demos (64-bit)/Uninstall.exe" "Program Files/rt demos (64-bit)/racetest.exe"
+  "Program Files/Common Files/rt demos (64-bit)/uninstall-core.exe"
+)
+for exe in "${installed[@]}"; do
+  if osslsigncode verify -CAfile "$WORK/cert.pem" -in "$WINEPREFIX/drive_c/$exe" \
     >"$WORK/verify.log" 2>&1; then
     signed=$((signed + 1))
   else
@@ -56,8 +65,8 @@ for exe in Uninstall.exe racetest.exe; do
   fi
 done
 wineserver -k >/dev/null 2>&1 || true
-[ "$signed" -eq 8 ] ||
-  fail "$signed signed exes verified, not 8 (four programs, two installers, an installed uninstaller and program)"
+[ "$signed" -eq 12 ] ||
+  fail "$signed signed exes verified, not 12 (four programs, two installers, and of each build the installed uninstall starter, uninstaller and a program)"
 echo "ok: $signed signed exes verify against the test certificate"
 
 # Without --sign nothing is signed: the exes have no certificate table at all.

@@ -1,6 +1,8 @@
 // The installer, interactively: welcome, licence, users, folder, components, then the finish
-// page; the installer while a program of ours runs, which asks to close it; and the 64-bit
-// installer on 32-bit Windows, which says why it cannot go on and ends.
+// page; the installer while a program of ours runs, which asks to close it; the 64-bit
+// installer on 32-bit Windows, which says why it cannot go on and ends; the uninstall as the
+// entry in Apps and Features starts it; and a copy of the uninstaller in a folder of no
+// install, which says so and removes nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -96,6 +98,40 @@ void PagesUpToInstall(Tour& tour, HWND wizard, bool shots, bool only_for_me = fa
   NextPage(tour, wizard, "Next >", shots ? "folder" : "", kFolderHeader);
 }
 
+struct WizardSearch {
+  DWORD starter_id;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindUninstallWizard(HWND hwnd, LPARAM lparam) {
+  auto& search = *reinterpret_cast<WizardSearch*>(lparam);
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(hwnd, &process_id);
+  if (process_id != search.starter_id && IsWindowVisible(hwnd) &&
+      windriver::ClassNameOf(hwnd) == "#32770" &&
+      windriver::TextOf(hwnd).find(" Uninstall") != std::string::npos) {
+    search.found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The uninstaller's wizard, which belongs to the uninstaller the starter has started, a process
+// of its own: found by its caption, "<product> Uninstall" (NSIS adds a space).
+HWND WaitForUninstallWizard(const windriver::Process& starter) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  WizardSearch search{starter.id()};
+  while (search.found == nullptr) {
+    if (!starter.Running()) throw windriver::Error("the starter ended before a wizard appeared");
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw windriver::Error("no uninstall wizard appeared");
+    }
+    Sleep(50);
+    EnumWindows(FindUninstallWizard, reinterpret_cast<LPARAM>(&search));
+  }
+  return search.found;
+}
+
 }  // namespace
 
 bool InstallerTour(Tour& tour) {
@@ -148,4 +184,24 @@ bool InstallerRefusedTour(Tour& tour) {
   tour.Press(box, "OK");
   // The installer's exit code for "not for this Windows".
   return tour.Finish(process, 2);
+}
+
+bool UninstallerTour(Tour& tour) {
+  windriver::Process starter = tour.Launch();
+  const HWND wizard = WaitForUninstallWizard(starter);
+  NextPage(tour, wizard, "Uninstall", "confirm");
+  NextPage(tour, wizard, "Close", "done");
+  // The starter has waited for the uninstall, and its exit code is the uninstall's.
+  return tour.Finish(starter, 0);
+}
+
+bool UninstallerElsewhereTour(Tour& tour) {
+  windriver::Process process = tour.Launch();
+  const windriver::WindowView box = tour.Meet(process, "elsewhere");
+  tour.Expect(box.Text().find("does not belong to an installed copy") != std::string::npos &&
+                  box.Text().find("Nothing was removed.") != std::string::npos,
+              "the box to say that this uninstaller belongs to no installed copy");
+  tour.Press(box, "OK");
+  // The uninstaller's exit code for "not the installed copy's".
+  return tour.Finish(process, 5);
 }

@@ -29,6 +29,8 @@ constexpr ProgramTour kTours[] = {
     {"installer-for-me", "setup", InstallerForMeTour, true},
     {"installer-busy", "setup", InstallerBusyTour, true},
     {"installer-refused", "setup", InstallerRefusedTour, true},
+    {"uninstaller", "Uninstall", UninstallerTour, true},
+    {"uninstaller-elsewhere", "Uninstall", UninstallerElsewhereTour, true},
 };
 
 constexpr int kUsage = 2;
