@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "paths.h"
 #include "temp_folder.h"
+#include "win32/exe_folder.h"
 #include "win32/unique_handle.h"
 
 namespace uninstall {
@@ -59,7 +60,7 @@ class InheritOnly {
 }  // namespace
 
 bool StartCleanup(const std::wstring& temp_folder, const std::wstring& folder) {
-  const std::wstring self = ExePath();
+  const std::wstring self = win32::ExePath();
   if (self.empty()) return false;
   const std::wstring copy = temp_folder + L"\\" + FileNameOf(self);
   if (!CopyFileW(self.c_str(), copy.c_str(), TRUE)) return false;
@@ -104,7 +105,7 @@ int RunCleanup(const Cleanup& cleanup) {
 
   // A file something still holds after a few seconds goes at the next start; a folder that
   // still holds files of the user's stays then too.
-  const std::wstring self = ExePath();
+  const std::wstring self = win32::ExePath();
   const std::wstring starter_file = cleanup.folder + L"\\" + FileNameOf(self);
   const bool removed = DeleteFileRetrying(starter_file);
   if (!removed) MoveFileExW(starter_file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

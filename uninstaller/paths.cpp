@@ -7,21 +7,6 @@
 
 namespace uninstall {
 
-std::wstring ExePath() {
-  // The call truncates a long path silently: grow until it fits.
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const auto size = static_cast<DWORD>(path.size());
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
-    if (length == 0) return {};
-    if (length < size) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 std::wstring FolderOf(std::wstring_view path) {
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring_view::npos) return {};

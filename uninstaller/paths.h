@@ -5,9 +5,6 @@
 
 namespace uninstall {
 
-// The running exe's path; empty when the system cannot say (GetLastError tells why).
-std::wstring ExePath();
-
 // The folder of path, without a trailing backslash.
 std::wstring FolderOf(std::wstring_view path);
 

@@ -15,6 +15,7 @@
 #include "product.h"
 #include "run_and_wait.h"
 #include "temp_folder.h"
+#include "win32/exe_folder.h"
 
 namespace uninstall {
 namespace {
@@ -60,7 +61,7 @@ Found InstallOf(std::wstring_view folder, const std::optional<Install>& machine,
 int Uninstall(std::wstring_view arguments) {
   const std::wstring core_arguments = CoreArguments(arguments);
   const bool silent = IsSilent(core_arguments);
-  const std::wstring self = ExePath();
+  const std::wstring self = win32::ExePath();
   if (self.empty()) return CannotStart(silent, kCoreName, GetLastError());
   const std::wstring folder = FolderOf(self);
   // Started from a shell in the install folder, this process would hold that folder as its

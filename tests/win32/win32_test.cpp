@@ -87,4 +87,12 @@ TEST(ExeFolder, HoldsTheRunningExe) {
   EXPECT_NE(GetFileAttributesA((folder + "win32_tests.exe").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(ExePath, IsTheRunningExeInItsFolder) {
+  const std::wstring path = win32::ExePath();
+  const std::string folder = win32::ExeFolder();
+  ASSERT_GT(path.size(), folder.size());
+  EXPECT_EQ(path.substr(path.size() - 15), L"win32_tests.exe");
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace

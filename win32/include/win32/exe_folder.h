@@ -8,4 +8,8 @@ namespace win32 {
 // (GetLastError tells why).
 std::string ExeFolder();
 
+// The running exe's whole path in UTF-16, whatever its length and script; empty when the system
+// cannot say (GetLastError tells why).
+std::wstring ExePath();
+
 }  // namespace win32
