@@ -69,12 +69,19 @@ void PressKey(HWND box, WPARAM key) {
 
 void MoveFocusWithKey(HWND box, WPARAM key) {
   HWND before = FocusOf(box);
-  PressKey(box, key);
-  // The dialog moves from the control the key came to, as from a real key's.
-  for (int i = 0; i < 400; ++i) {
-    HWND now = FocusNow(box);
-    if (now != nullptr && now != before) return;
-    Sleep(5);
+  // A box that another test's window deactivated between the look at its focus and the key
+  // has no focus when the key arrives, and the dialog moves from none: to its first control,
+  // which may be the one it was on. A key that moves the focus always moves it from where it
+  // is, so while it has not moved the key is pressed again, at most three times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    PressKey(box, key);
+    // The dialog moves from the control the key came to, as from a real key's.
+    for (int i = 0; i < 600; ++i) {
+      HWND now = FocusNow(box);
+      if (now != nullptr && now != before) return;
+      Sleep(5);
+    }
+    if (FocusOf(box) != before) return;
   }
 }
 
