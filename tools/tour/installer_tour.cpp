@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tours.h"
@@ -132,6 +134,22 @@ HWND WaitForUninstallWizard(const windriver::Process& starter) {
   return search.found;
 }
 
+// A program that stops at once with a box saying why: the box (shot as shot) reads each of
+// phrases, OK ends it, and the program exits with code.
+bool StopBoxTour(Tour& tour, const std::string& shot,
+                 std::initializer_list<std::string_view> phrases, const std::string& what,
+                 DWORD code) {
+  windriver::Process process = tour.Launch();
+  const windriver::WindowView box = tour.Meet(process, shot);
+  bool says_all = true;
+  for (std::string_view phrase : phrases) {
+    says_all = says_all && box.Text().find(phrase) != std::string::npos;
+  }
+  tour.Expect(says_all, what);
+  tour.Press(box, "OK");
+  return tour.Finish(process, code);
+}
+
 }  // namespace
 
 bool InstallerTour(Tour& tour) {
@@ -176,14 +194,9 @@ bool InstallerBusyTour(Tour& tour) {
 }
 
 bool InstallerRefusedTour(Tour& tour) {
-  windriver::Process process = tour.Launch();
-  const windriver::WindowView box = tour.Meet(process, "refused");
-  tour.Expect(box.Text().find("64-bit installer") != std::string::npos &&
-                  box.Text().find("this Windows is 32-bit") != std::string::npos,
-              "the box to say that the 64-bit installer needs 64-bit Windows");
-  tour.Press(box, "OK");
   // The installer's exit code for "not for this Windows".
-  return tour.Finish(process, 2);
+  return StopBoxTour(tour, "refused", {"64-bit installer", "this Windows is 32-bit"},
+                     "the box to say that the 64-bit installer needs 64-bit Windows", 2);
 }
 
 bool UninstallerTour(Tour& tour) {
@@ -196,12 +209,8 @@ bool UninstallerTour(Tour& tour) {
 }
 
 bool UninstallerElsewhereTour(Tour& tour) {
-  windriver::Process process = tour.Launch();
-  const windriver::WindowView box = tour.Meet(process, "elsewhere");
-  tour.Expect(box.Text().find("does not belong to an installed copy") != std::string::npos &&
-                  box.Text().find("Nothing was removed.") != std::string::npos,
-              "the box to say that this uninstaller belongs to no installed copy");
-  tour.Press(box, "OK");
   // The uninstaller's exit code for "not the installed copy's".
-  return tour.Finish(process, 5);
+  return StopBoxTour(tour, "elsewhere",
+                     {"does not belong to an installed copy", "Nothing was removed."},
+                     "the box to say that this uninstaller belongs to no installed copy", 5);
 }
