@@ -29,6 +29,17 @@ class Recorded {
     value_.store(value, std::memory_order_relaxed);
     race_timeline::Append(G, race_timeline::Access::Write, value);
   }
+  // Not used by the workers as they stand: an exercise in docs/how-it-works.md makes DoneFlag's
+  // test and set one indivisible step with it. Recorded as the read it makes and, when it
+  // exchanged, the write, with nothing of the other worker's between them.
+  bool compare_exchange_strong(T& expected, T desired, std::memory_order /*order*/) {
+    const race_timeline::LogLock lock;
+    const bool exchanged =
+        value_.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
+    race_timeline::Append(G, race_timeline::Access::Read, expected);
+    if (exchanged) race_timeline::Append(G, race_timeline::Access::Write, desired);
+    return exchanged;
+  }
   // Before the workers exist, as the program's start leaves them: not recorded.
   void Set(T value) { value_.store(value); }
 
