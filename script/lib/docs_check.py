@@ -77,14 +77,17 @@ class Page:
                 fenced = not fenced
                 quick_pending = quick_pending and fenced
                 if fenced and excerpt_pending:
-                    excerpt = (number, excerpt_pending, [])
+                    # A block inside a list item is indented with it: that is not the code's.
+                    excerpt = (number, excerpt_pending, [], len(line) - len(line.lstrip()))
                 elif not fenced and excerpt is not None:
-                    self.excerpts.append(excerpt)
+                    self.excerpts.append(excerpt[:3])
                     excerpt = None
                 excerpt_pending = None
                 continue
             if excerpt is not None:
-                excerpt[2].append(line.rstrip())
+                indent = excerpt[3]
+                kept = line[indent:] if line[:indent].strip() == "" else line.lstrip()
+                excerpt[2].append(kept.rstrip())
                 continue
             indented = line.startswith(("    ", "\t"))
             if fenced or (indented and (after_break or in_code_block) and table is None):

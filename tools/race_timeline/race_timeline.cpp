@@ -1,6 +1,6 @@
 // race_timeline unprotected|protected FILE: records racetest's own workers on the shared
-// globals in a short race and writes the excerpt that the race timeline draws (script/race-timeline).
-// A recording untrue to the workers' cycles is refused, never written.
+// globals in a short race and writes the excerpt that the race timeline draws
+// (script/race-timeline). A recording untrue to the workers' cycles is refused, never written.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::size_t kCapacity = std::size_t{1} << 21;  // steps; a race needs far fewer
 constexpr DWORD kProtectedRunMs = 20;
-constexpr int kAttempts = 5;
+constexpr int kAttempts = 20;
+// A picture of more steps than this is too long to read: such a race is recorded again. (A
+// worker the system stopped in the middle of its cycle while the other ran on makes one.)
+constexpr std::size_t kMostStepsDrawn = 60;
 
 int Usage() {
   std::fputs("usage: race_timeline unprotected|protected FILE\n", stderr);
@@ -40,6 +43,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "race_timeline: %zu steps, none to draw (%s); recording again\n",
                      race.steps.size(),
                      protect ? "the lock never passed while asked for" : "no wrong sum");
+        continue;
+      }
+      if (excerpt.end - excerpt.begin > kMostStepsDrawn) {
+        std::fprintf(stderr, "race_timeline: %zu steps to draw, too many; recording again\n",
+                     excerpt.end - excerpt.begin);
         continue;
       }
       FILE* file = std::fopen(argv[2], "wb");

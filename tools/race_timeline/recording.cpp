@@ -59,7 +59,8 @@ Log& TheLog() {
 }
 
 constexpr DWORD kEndTimeoutMs = 30000;
-// A protected excerpt begins at most this many steps before the ask it shows.
+// An excerpt begins at most this many steps before the cycle it is about (protected: before the
+// ask it shows).
 constexpr std::size_t kMostStepsBeforeTheAsk = 16;
 
 struct Worker {
@@ -164,8 +165,8 @@ class CycleWalk {
       if (read_sum != worker_.expected_sum) {
         read_wrong_sum = true;
         if (!Expect(Global::DoneFlag, Access::Read, &value)) return;
-        if (value == 0 && (!Expect(Global::DoneFlag, Access::Write, &value) ||
-                           !Is(value, worker_.done_code))) {
+        if (value == 0 &&
+            (!Expect(Global::DoneFlag, Access::Write, &value) || !Is(value, worker_.done_code))) {
           return;
         }
       }
@@ -192,8 +193,7 @@ class CycleWalk {
     const Step& step = race_.steps[at];
     if (step.global != global || step.access != access) {
       Fault(std::string("step ") + std::to_string(at) + ": " + NameOf(step.access) + " " +
-            NameOf(step.global) + " where its cycle has " + NameOf(access) + " " +
-            NameOf(global));
+            NameOf(step.global) + " where its cycle has " + NameOf(access) + " " + NameOf(global));
       return false;
     }
     *value = step.value;
@@ -207,7 +207,9 @@ class CycleWalk {
     return false;
   }
 
-  void Fault(const std::string& text) { faults_.push_back(std::string(worker_.name) + ": " + text); }
+  void Fault(const std::string& text) {
+    faults_.push_back(std::string(worker_.name) + ": " + text);
+  }
 
   const Race& race_;
   DWORD thread_;
@@ -301,9 +303,9 @@ std::vector<std::string> Check(const Race& race) {
     if (!state.Apply(step)) {
       faults.push_back("step " + std::to_string(i) + ": " + ThreadName(race, step.thread) + " " +
                        NameOf(step.access) + " " + NameOf(step.global) +
-                       (step.global == Global::CritSection ? std::string(" while another holds it")
-                                                           : " " + std::to_string(step.value) +
-                                                                 " disagrees with the last write"));
+                       (step.global == Global::CritSection
+                            ? std::string(" while another holds it")
+                            : " " + std::to_string(step.value) + " disagrees with the last write"));
       break;
     }
     if (!IsWorker(race, step.thread) &&
@@ -347,7 +349,7 @@ Excerpt Pick(const Race& race) {
       std::size_t begin = CycleStartAtOrBefore(starts_of(step.thread), i, none);
       const DWORD other = other_of(step.thread);
       const std::size_t other_start = CycleStartAtOrBefore(starts_of(other), begin, none);
-      if (other_start < begin) {
+      if (other_start < begin && begin - other_start <= kMostStepsBeforeTheAsk) {
         // That cycle of the other's was still running when this one began if the other's next
         // cycle, or its last step, comes later.
         const std::vector<std::size_t>& other_starts = starts_of(other);

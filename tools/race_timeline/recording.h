@@ -57,8 +57,8 @@ std::vector<std::string> Check(const Race& race);
 
 // The steps the timeline draws, [begin, end) of race.steps. Unprotected: from the start of the
 // cycle in which the first wrong sum was read (or of the other worker's cycle then running, if
-// that began earlier) to the last step. Protected: from the start of a short cycle of one
-// worker during which the other asked for the lock and then was the next to enter it, to the
+// that began a few steps earlier) to the last step. Protected: from the start of a short cycle of
+// one worker during which the other asked for the lock and then was the next to enter it, to the
 // end of the other's cycle. Empty when the log has no such place.
 struct Excerpt {
   std::size_t begin = 0;
