@@ -132,7 +132,7 @@ State StartState(const Race& race) {
 class CycleWalk {
  public:
   CycleWalk(const Race& race, DWORD thread, std::vector<std::string>& faults)
-      : race_(race), thread_(thread), worker_(WorkerOf(race, thread)), faults_(faults) {
+      : race_(race), worker_(WorkerOf(race, thread)), faults_(faults) {
     for (std::size_t i = 0; i < race.steps.size(); ++i) {
       if (race.steps[i].thread == thread) own_.push_back(i);
     }
@@ -212,7 +212,6 @@ class CycleWalk {
   }
 
   const Race& race_;
-  DWORD thread_;
   const Worker& worker_;
   std::vector<std::string>& faults_;
   std::vector<std::size_t> own_;
