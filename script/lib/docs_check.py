@@ -5,7 +5,11 @@
   - every preset they name is one of CMakePresets.json;
   - every CTest label they name is one of the built preset's (ctest --print-labels);
   - every `ctest -R PATTERN` they give selects at least one test;
-  - every command block marked <!-- docs-check: quick --> runs and exits 0.
+  - every command block marked <!-- docs-check: quick --> runs and exits 0;
+  - every fenced block marked <!-- docs-check: excerpt PATH --> stands in that file as it is
+    quoted, line for line (a line "// ..." skips one or more lines of the file);
+  - every picture in docs/pictures/ is what its source there makes (script/lib/pictures.py) and
+    is shown by a page.
 
   script/lib/docs_check.py --preset PRESET    the preset whose build answers for labels and tests
 
@@ -21,7 +25,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402  (script/lib/pictures.py)
+
 QUICK_MARK = "<!-- docs-check: quick -->"
+EXCERPT_MARK = re.compile(r"^<!-- docs-check: excerpt (\S+) -->$")
+ELISION = "// ..."
 QUICK_TIMEOUT = 300  # seconds for one quick command
 TOP_FOLDERS = ("script", "tests", "runtime", "racetest", "dirwatch", "cmake", "bench", "docs",
                "win32", "uninstaller", ".ci")
@@ -50,6 +59,8 @@ class Page:
         self.tables = []  # (header cells, rows of cells), from the prose
         self.anchors = set()
         self.quick = []  # (line number, command)
+        self.excerpts = []  # (line number, quoted path, lines)
+        self.links = []  # (line number, target)
         self._parse(text.splitlines())
 
     def _parse(self, lines):
@@ -57,12 +68,26 @@ class Page:
         in_code_block = False  # an indented block
         after_break = True  # the line before was blank, or a whole HTML comment
         quick_pending = False
+        excerpt_pending = None  # the path named by an excerpt mark just before
+        excerpt = None  # the excerpt being read: (line number, path, lines)
         table = None
         for number, line in enumerate(lines, 1):
             stripped = line.strip()
             if stripped.startswith("```"):
                 fenced = not fenced
                 quick_pending = quick_pending and fenced
+                if fenced and excerpt_pending:
+                    # A block inside a list item is indented with it: that is not the code's.
+                    excerpt = (number, excerpt_pending, [], len(line) - len(line.lstrip()))
+                elif not fenced and excerpt is not None:
+                    self.excerpts.append(excerpt[:3])
+                    excerpt = None
+                excerpt_pending = None
+                continue
+            if excerpt is not None:
+                indent = excerpt[3]
+                kept = line[indent:] if line[:indent].strip() == "" else line.lstrip()
+                excerpt[2].append(kept.rstrip())
                 continue
             indented = line.startswith(("    ", "\t"))
             if fenced or (indented and (after_break or in_code_block) and table is None):
@@ -75,6 +100,8 @@ class Page:
                 continue
             in_code_block = False
             quick_pending = stripped == QUICK_MARK
+            mark = EXCERPT_MARK.match(stripped)
+            excerpt_pending = mark.group(1) if mark else None
             after_break = not stripped or (stripped.startswith("<!--") and stripped.endswith("-->"))
             heading = re.match(r"^#{1,6}\s+(.*)$", line)
             if heading:
@@ -187,6 +214,36 @@ class Checker:
         if label not in self.label_set():
             self.fault(page, number, "no test has the label %s" % label)
 
+    def check_excerpts(self, page):
+        for number, path, lines in page.excerpts:
+            where = os.path.join(self.root, path)
+            if not os.path.isfile(where):
+                self.fault(page, number, "excerpt of a missing file: %s" % path)
+                continue
+            with open(where, encoding="utf-8") as f:
+                source = [line.rstrip() for line in f.read().splitlines()]
+            if not lines or not excerpt_found(lines, source):
+                self.fault(page, number, "excerpt differs from %s: quote the code as it stands"
+                           % path)
+
+    def check_pictures(self):
+        folder = os.path.join(self.root, "docs", "pictures")
+        if not os.path.isdir(folder):
+            return
+        for fault in pictures.check(folder):
+            self.faults.append("docs/pictures: %s" % fault)
+        shown = set()
+        for page in self.pages.values():
+            for _, line in page.prose:
+                for target in LINK.findall(line):
+                    path = target.partition("#")[0]
+                    if path and not re.match(r"^[a-z][a-z0-9+.-]*:", path):
+                        shown.add(os.path.normpath(os.path.join(os.path.dirname(page.path),
+                                                                path)))
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".svg") and os.path.join(folder, name) not in shown:
+                self.faults.append("docs/pictures/%s is shown by no page" % name)
+
     def check_quick(self, page):
         for number, command in page.quick:
             if self.verbose:
@@ -212,9 +269,59 @@ class Checker:
         for page in self.pages.values():
             self.check_links(page)
             self.check_names(page)
+            self.check_excerpts(page)
             if self.run_quick:
                 self.check_quick(page)
+        self.check_pictures()
         return self.faults
+
+
+def excerpt_found(lines, source):
+    """Whether lines stand in source as quoted: each run between "// ..." lines consecutively,
+    the runs in order, at least one line of source skipped at each "// ...", and every line of
+    source indented by the same amount more than its quote (so a quote may drop a common
+    indentation)."""
+    runs, run = [], []
+    for line in lines:
+        if line.strip() == ELISION:
+            runs.append(run)
+            run = []
+        else:
+            run.append(line)
+    runs.append(run)
+
+    def matches(at, lines_of_run, indent):
+        if at + len(lines_of_run) > len(source):
+            return False
+        for quoted, actual in zip(lines_of_run, source[at:at + len(lines_of_run)]):
+            if quoted == "" and actual == "":
+                continue
+            if actual != indent + quoted:
+                return False
+        return True
+
+    first = next((line for line in runs[0] if line), None)
+    if first is None:
+        return False
+    for start in range(len(source)):
+        actual = source[start]
+        if not actual.endswith(first) or actual[:len(actual) - len(first)].strip():
+            continue
+        indent = actual[:len(actual) - len(first)]
+        position = start - runs[0].index(first)
+        if position < 0 or not matches(position, runs[0], indent):
+            continue
+        position += len(runs[0])
+        for later in runs[1:]:
+            position += 1  # an elision stands for one line at least
+            while position < len(source) and not matches(position, later, indent):
+                position += 1
+            if position >= len(source):
+                break
+            position += len(later)
+        else:
+            return True
+    return False
 
 
 def preset_names(root):
@@ -275,9 +382,34 @@ Preset `good` and preset `clang-old`.
 
 <!-- docs-check: quick -->
     false
+
+![drawn](pictures/lanes.svg) ![stale](pictures/stale.svg)
+
+<!-- docs-check: excerpt script/code.cpp -->
+```cpp
+  int b = 2;
+  // ...
+  return a + b;
+```
+
+<!-- docs-check: excerpt script/code.cpp -->
+```cpp
+int a = 1;
+  int b = 3;
+```
+
+<!-- docs-check: excerpt script/gone.cpp -->
+```cpp
+int a = 1;
+```
 """,
     "script/present": "",
     "script/test": "",
+    "script/code.cpp": "int f() {\n  int a = 1;\n  int b = 2;\n  a += b;\n  return a + b;\n}\n",
+    "docs/pictures/lanes.seq": 'lane a "A"\nnote a "one"\n',
+    "docs/pictures/stale.seq": 'lane a "A"\nnote a "two"\n',
+    "docs/pictures/stale.svg": "<svg/>\n",
+    "docs/pictures/orphan.svg": "<svg/>\n",
 }
 FIXTURE_FAULTS = [
     "README.md:2: link to a missing file: docs/missing.md",
@@ -290,6 +422,11 @@ FIXTURE_FAULTS = [
     "README.md:11: no such preset: clang-old",
     "docs/a.md:7: no test has the label missing-label",
     "docs/a.md:13: quick command failed (exit 1): false\n",
+    "docs/a.md:25: excerpt differs from script/code.cpp: quote the code as it stands",
+    "docs/a.md:31: excerpt of a missing file: script/gone.cpp",
+    "docs/pictures: stale.svg differs from what its source makes: run script/lib/pictures.py",
+    "docs/pictures: orphan.svg has no source (.steps or .seq) in docs/pictures",
+    "docs/pictures/orphan.svg is shown by no page",
 ]
 
 
@@ -300,6 +437,9 @@ def self_test():
             os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
             with open(os.path.join(root, name), "w", encoding="utf-8") as f:
                 f.write(text)
+        # The one picture drawn from its source, as the docs' own are.
+        with open(os.path.join(root, "docs/pictures/lanes.svg"), "w", encoding="utf-8") as f:
+            f.write(pictures.expected(os.path.join(root, "docs/pictures"))["lanes.svg"])
         checker = Checker(root, {"good"}, lambda: {"known"},
                           lambda pattern: 1 if pattern == "Some" else 0, verbose=False)
         faults = sorted(checker.run())

@@ -1,0 +1,98 @@
+// racetest's own workers, recorded: the log is a true record of their cycles (each read gives
+// the last value written, each worker's accesses come in its cycle's order, the lock is held
+// by one at a time), and the check that says so finds each kind of untruth.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "recording.h"
+
+namespace {
+
+using race_timeline::Access;
+using race_timeline::Global;
+using race_timeline::Race;
+using race_timeline::Step;
+
+constexpr std::size_t kCapacity = std::size_t{1} << 21;
+
+std::string Joined(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += fault + "\n";
+  return text;
+}
+
+// The index of the first step of thread with this global and access.
+std::size_t First(const Race& race, DWORD thread, Global global, Access access) {
+  const auto found = std::find_if(race.steps.begin(), race.steps.end(), [&](const Step& step) {
+    return step.thread == thread && step.global == global && step.access == access;
+  });
+  return static_cast<std::size_t>(found - race.steps.begin());
+}
+
+TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
+  const Race race = race_timeline::RecordRace(false, 0, kCapacity);
+  EXPECT_EQ(Joined(race_timeline::Check(race)), "");
+  const race_timeline::Excerpt excerpt = race_timeline::Pick(race);
+  EXPECT_LT(excerpt.begin, excerpt.end);
+  EXPECT_EQ(excerpt.end, race.steps.size());
+}
+
+TEST(RecordedRace, ProtectedNeverReadsAWrongSumAndPassesTheLock) {
+  const Race race = race_timeline::RecordRace(true, 50, kCapacity);
+  EXPECT_EQ(Joined(race_timeline::Check(race)), "");
+  // Both workers ran cycles; the last write of DoneFlag is the stop, not a worker's.
+  EXPECT_LT(First(race, race.thread10, Global::CritSection, Access::Enter), race.steps.size());
+  EXPECT_LT(First(race, race.thread20, Global::CritSection, Access::Enter), race.steps.size());
+}
+
+// One untruth each, planted in a real recording: the check names it.
+TEST(RecordedRace, CheckFindsEachUntruth) {
+  const Race unprotected = race_timeline::RecordRace(false, 0, kCapacity);
+  const Race protected_race = race_timeline::RecordRace(true, 20, kCapacity);
+  struct Case {
+    const char* name;
+    const Race& from;
+    void (*plant)(Race&);
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a read of a value never written", unprotected,
+       [](Race& race) {
+         race.steps[First(race, race.thread10, Global::ValueA, Access::Read)].value += 1;
+       },
+       "disagrees with the last write"},
+      {"ValueSum read back once only (merged with its write)", unprotected,
+       [](Race& race) {
+         const auto at = First(race, race.thread20, Global::ValueSum, Access::Read);
+         race.steps.erase(race.steps.begin() + static_cast<std::ptrdiff_t>(at));
+       },
+       "Thread20: step"},
+      {"a worker that writes another's value", unprotected,
+       [](Race& race) {
+         race.steps[First(race, race.thread10, Global::ValueB, Access::Write)].value = 30;
+       },
+       "where its cycle has 20"},
+      {"the lock taken while held", protected_race,
+       [](Race& race) {
+         const auto at = First(race, race.thread10, Global::CritSection, Access::Leave);
+         race.steps.erase(race.steps.begin() + static_cast<std::ptrdiff_t>(at));
+       },
+       "while another holds it"},
+      {"a protected run that read a wrong sum", protected_race,
+       [](Race& race) { race.protect = false; }, "ProtectFlag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Race race = c.from;
+    c.plant(race);
+    const std::string faults = Joined(race_timeline::Check(race));
+    EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+  }
+}
+
+}  // namespace
