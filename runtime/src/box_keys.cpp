@@ -6,11 +6,47 @@
 #include <string>
 
 #include "box_text.h"
-#include "failure.h"
+#include "win32/unique_handle.h"
 
 namespace rt::detail {
 
 namespace {
+
+// A copy is a convenience, and the clipboard is every program's: a copy that cannot be made
+// (the clipboard held open by another program, a call that fails) copies nothing, and the box
+// stays open as it was.
+
+// Memory for the clipboard, freed unless the clipboard has taken it.
+struct ClipboardMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle None() { return nullptr; }
+  static void Close(Handle memory) { GlobalFree(memory); }
+};
+using ClipboardMemory = win32::UniqueHandle<ClipboardMemoryTraits>;
+
+// The clipboard, open for one copy; what closing it answers changes nothing for the box.
+class OpenedClipboard {
+ public:
+  explicit OpenedClipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+  OpenedClipboard(const OpenedClipboard&) = delete;
+  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+  ~OpenedClipboard() {
+    if (open_) CloseClipboard();
+  }
+  bool open() const { return open_; }
+
+ private:
+  bool open_;
+};
+
+// Whether the thread is making a copy.
+thread_local bool copying = false;
+struct CopyInProgress {
+  CopyInProgress() { copying = true; }
+  CopyInProgress(const CopyInProgress&) = delete;
+  CopyInProgress& operator=(const CopyInProgress&) = delete;
+  ~CopyInProgress() { copying = false; }
+};
 
 // The index of the box's button that control is; none for other windows.
 std::optional<std::size_t> ButtonIndex(HWND box, const box::BoxLayout& layout, HWND control) {
@@ -62,21 +98,25 @@ bool IsCopyKey(HWND box, const MSG& msg) {
          (msg.hwnd == box || IsChild(box, msg.hwnd));
 }
 
-// A clipboard another program holds open takes nothing, as with any copy.
 void CopyBox(HWND hwnd, const BoxState& state) {
+  // Another copy asked for while this one empties the clipboard (by a clipboard owner that
+  // answers its WM_DESTROYCLIPBOARD with a WM_COPY to the box) would close the clipboard
+  // under it.
+  if (copying) return;
+  const CopyInProgress in_progress;
   const std::wstring copy = CopyText(state);
-  const std::size_t bytes = (copy.size() + 1) * sizeof(wchar_t);
-  if (!OpenClipboard(hwnd)) return;
-  if (!EmptyClipboard()) FailCall("EmptyClipboard");
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory == nullptr) FailCall("GlobalAlloc");
-  void* data = GlobalLock(memory);
-  if (data == nullptr) FailCall("GlobalLock");
+  // Made before the clipboard is emptied, so that a copy that fails this far leaves what the
+  // clipboard held.
+  ClipboardMemory memory(GlobalAlloc(GMEM_MOVEABLE, (copy.size() + 1) * sizeof(wchar_t)));
+  if (!memory) return;
+  void* data = GlobalLock(memory.get());
+  if (data == nullptr) return;
   std::copy_n(copy.c_str(), copy.size() + 1, static_cast<wchar_t*>(data));
-  GlobalUnlock(memory);
+  GlobalUnlock(memory.get());
+  const OpenedClipboard clipboard(hwnd);
+  if (!clipboard.open() || !EmptyClipboard()) return;
   // The clipboard owns the memory once it has taken it.
-  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) FailCall("SetClipboardData");
-  if (!CloseClipboard()) FailCall("CloseClipboard");
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr) memory.release();
 }
 
 }  // namespace rt::detail

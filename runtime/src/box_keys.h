@@ -17,7 +17,7 @@ bool IsCopyKey(HWND box, const MSG& msg);
 
 // Puts the box's copy on the clipboard as Unicode text (the system adds the other text
 // forms), as the system's box copies itself: caption, text (its line breaks as CRLF) and
-// the buttons' labels, between lines of dashes.
+// the buttons' labels, between lines of dashes. A copy that cannot be made copies nothing.
 void CopyBox(HWND hwnd, const BoxState& state);
 
 }  // namespace rt::detail
