@@ -14,10 +14,14 @@ namespace {
 // as a message box.
 constexpr int kMinClientWidthAt96 = 200;
 
-SIZE FrameFor(DWORD style, DWORD ex_style) {
+// The frame a window of that style adds to its client area; false when a call failed.
+bool FrameFor(DWORD style, DWORD ex_style, SIZE& size, OnFailure on_failure) {
   RECT frame{0, 0, 0, 0};
-  if (!AdjustWindowRectEx(&frame, style, FALSE, ex_style)) FailCall("AdjustWindowRectEx");
-  return {frame.right - frame.left, frame.bottom - frame.top};
+  if (!Succeeded(AdjustWindowRectEx(&frame, style, FALSE, ex_style) != FALSE, "AdjustWindowRectEx",
+                 on_failure))
+    return false;
+  size = {frame.right - frame.left, frame.bottom - frame.top};
+  return true;
 }
 
 // As the dialog manager reckons its base units: the average width of the Latin letters,
@@ -35,30 +39,29 @@ BoxUnits UnitsForFont(HDC dc) {
   units.button_height = MulDiv(14, y, 8);
   units.gap = MulDiv(4, x, 4);
   // A modal frame gets the dialog-frame and window-edge extended styles with it.
-  const SIZE frame = FrameFor(kBoxStyle | DS_SETFONT, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
+  SIZE frame{};
+  FrameFor(kBoxStyle | DS_SETFONT, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, frame, OnFailure::kEnd);
   units.frame_width = frame.cx;
   units.frame_height = frame.cy;
   return units;
 }
 
-RECT DialogUnits(HWND hwnd, int x, int y, int cx, int cy) {
-  RECT rect{x, y, cx, cy};
-  if (!MapDialogRect(hwnd, &rect)) FailCall("MapDialogRect");
-  return rect;
-}
-
-BoxUnits UnitsOfBox(HWND hwnd) {
-  const RECT units = DialogUnits(hwnd, 7, 7, 50, 14);
-  BoxUnits box_units;
+// The box's own dialog units in pixels, read from its window; false when a call failed.
+bool UnitsOfBox(HWND hwnd, BoxUnits& box_units, OnFailure on_failure) {
+  RECT units{7, 7, 50, 14}, gap{4, 4, 0, 0};
+  SIZE frame{};
+  if (!Succeeded(MapDialogRect(hwnd, &units) != FALSE, "MapDialogRect", on_failure) ||
+      !Succeeded(MapDialogRect(hwnd, &gap) != FALSE, "MapDialogRect", on_failure) ||
+      !FrameFor(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), frame, on_failure))
+    return false;
   box_units.margin = units.left;
   box_units.button_width = units.right;
   box_units.button_height = units.bottom;
-  box_units.gap = DialogUnits(hwnd, 4, 4, 0, 0).left;
-  const SIZE frame = FrameFor(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                              static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+  box_units.gap = gap.left;
   box_units.frame_width = frame.cx;
   box_units.frame_height = frame.cy;
-  return box_units;
+  return true;
 }
 
 RECT WorkAreaFor(HWND owner) {
@@ -128,12 +131,16 @@ bool SameWorkArea(const BoxPlan& plan, HWND owner) {
   return EqualRect(&work, &plan.work) != FALSE;
 }
 
-void CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan, Shown& shown) {
-  if (!shown.ready) shown.units = UnitsOfBox(hwnd);
-  if (shown.units == plan.units) return;
+bool CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan, Shown& shown,
+               OnFailure on_failure) {
+  if (!shown.ready && !UnitsOfBox(hwnd, shown.units, on_failure)) return false;
+  if (shown.units == plan.units) return true;
+  // Measuring again is a box's own work: the spare, made ahead, goes without.
+  if (on_failure == OnFailure::kGiveUp) return false;
   auto* font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
   WindowDc dc(hwnd, font);
   plan = PlanBox(state, shown.units, dc.get());
+  return true;
 }
 
 }  // namespace rt::detail

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "box_state.h"
+#include "failure.h"
 
 namespace rt::detail {
 
@@ -12,7 +13,8 @@ BoxPlan PlanAhead(const BoxState& state, const BoxFont& font, int dpi);
 // Whether a plan made before still fits the work area the owner's box goes in now.
 bool SameWorkArea(const BoxPlan& plan, HWND owner);
 // The plan again, measured in the very font the box got, when the box's units differ from
-// those the plan was made with.
-void CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan, Shown& shown);
+// those the plan was made with. With kGiveUp it measures nothing: false when the units differ
+// or a call failed.
+bool CheckPlan(HWND hwnd, const BoxState& state, BoxPlan& plan, Shown& shown, OnFailure on_failure);
 
 }  // namespace rt::detail

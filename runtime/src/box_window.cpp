@@ -25,17 +25,21 @@ bool SamePlace(const box::Place& a, const box::Place& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-// Where the box goes: centred on its owner or on the screen, kept inside the work area.
-RECT BoxRect(const BoxState& state, const box::Arrangement& arrangement) {
+// Where the box goes: centred on its owner or on the screen, kept inside the work area;
+// false when a call failed.
+bool BoxRect(const BoxState& state, RECT& rect, OnFailure on_failure) {
   const RECT& work = state.plan.work;
-  const int width = arrangement.width, height = arrangement.height;
+  const int width = state.plan.arrangement.width, height = state.plan.arrangement.height;
   RECT around = work;
-  if (state.owner != nullptr && !GetWindowRect(state.owner, &around)) FailCall("GetWindowRect");
+  if (state.owner != nullptr &&
+      !Succeeded(GetWindowRect(state.owner, &around) != FALSE, "GetWindowRect", on_failure))
+    return false;
   int left = around.left + ((around.right - around.left) - width) / 2;
   int top = around.top + ((around.bottom - around.top) - height) / 2;
   left = std::clamp<int>(left, work.left, std::max<int>(work.left, work.right - width));
   top = std::clamp<int>(top, work.top, std::max<int>(work.top, work.bottom - height));
-  return {left, top, left + width, top + height};
+  rect = {left, top, left + width, top + height};
+  return true;
 }
 
 // Escape and the close box give Cancel where it is shown, and OK on a box of OK alone: that
@@ -74,29 +78,35 @@ DialogTemplate BuildTemplate(const box::BoxLayout& layout, const BoxFont& font,
   return dialog;
 }
 
-void PlaceBox(HWND hwnd, const BoxState& state, Shown& shown, UINT flags) {
-  const RECT rect = BoxRect(state, state.plan.arrangement);
+bool PlaceBox(HWND hwnd, const BoxState& state, Shown& shown, UINT flags, OnFailure on_failure) {
+  RECT rect{};
+  if (!BoxRect(state, rect, on_failure)) return false;
   if (shown.ready && EqualRect(&rect, &shown.rect)) {
-    if ((flags & SWP_SHOWWINDOW) == 0) return;
+    if ((flags & SWP_SHOWWINDOW) == 0) return true;
     flags |= SWP_NOMOVE | SWP_NOSIZE;
   }
-  if (!SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, flags))
-    FailCall("SetWindowPos");
+  if (!Succeeded(SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+                              rect.bottom - rect.top, flags) != FALSE,
+                 "SetWindowPos", on_failure))
+    return false;
   shown.rect = rect;
+  return true;
 }
 
-void FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing) {
+bool FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing, OnFailure on_failure) {
   const box::BoxLayout& layout = *state.layout;
   BoxPlan& plan = state.plan;
-  CheckPlan(hwnd, state, plan, shown);
+  if (!CheckPlan(hwnd, state, plan, shown, on_failure)) return false;
   if (shown.text != plan.arrangement.text) {
-    if (!SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()))
-      FailCall("SetDlgItemTextW");
+    if (!Succeeded(SetDlgItemTextW(hwnd, box::kIdText, plan.arrangement.text.c_str()) != FALSE,
+                   "SetDlgItemTextW", on_failure))
+      return false;
     shown.text = plan.arrangement.text;
   }
   if (shown.caption != plan.caption) {
-    if (!SetWindowTextW(hwnd, plan.caption.c_str())) FailCall("SetWindowTextW");
+    if (!Succeeded(SetWindowTextW(hwnd, plan.caption.c_str()) != FALSE, "SetWindowTextW",
+                   on_failure))
+      return false;
     shown.caption = plan.caption;
   }
 
@@ -111,16 +121,19 @@ void FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing) {
     const auto& [id, place] = places[i];
     if (shown.ready && SamePlace(shown.places[i], place)) continue;
     HWND control = GetDlgItem(hwnd, id);
-    if (control == nullptr) FailCall("GetDlgItem");
-    if (!MoveWindow(control, place.x, place.y, place.width, place.height, FALSE))
-      FailCall("MoveWindow");
+    if (!Succeeded(control != nullptr, "GetDlgItem", on_failure) ||
+        !Succeeded(MoveWindow(control, place.x, place.y, place.width, place.height, FALSE) != FALSE,
+                   "MoveWindow", on_failure))
+      return false;
     shown.places[i] = place;
   }
-  if (placing == Placing::Now) PlaceBox(hwnd, state, shown, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (placing == Placing::Now &&
+      !PlaceBox(hwnd, state, shown, SWP_NOZORDER | SWP_NOACTIVATE, on_failure))
+    return false;
 
   if (layout.icon_id != shown.icon_id) {
     HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(layout.icon_id));
-    if (icon == nullptr) FailCall("LoadIconW");
+    if (!Succeeded(icon != nullptr, "LoadIconW", on_failure)) return false;
     SendDlgItemMessageW(hwnd, box::kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     shown.icon_id = layout.icon_id;
   }
@@ -134,6 +147,7 @@ void FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing) {
     SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(default_id), 0);
     shown.ready = true;
   }
+  return true;
 }
 
 UINT SoundForIcon(int icon_id) {
@@ -158,7 +172,7 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       if (lparam == 0) return FALSE;
       SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
       auto& state = *reinterpret_cast<BoxState*>(lparam);
-      FillBox(hwnd, state, state.shown, Placing::AtShow);
+      FillBox(hwnd, state, state.shown, Placing::AtShow, OnFailure::kEnd);
       return FALSE;  // the focus is set once the box shows: setting it now activates it
     }
     case WM_COMMAND: {
@@ -179,6 +193,12 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
       if (const BoxState* state = StateOf(hwnd)) CopyBox(hwnd, *state);
       return TRUE;
     }
+    case WM_WINDOWPOSCHANGING:
+      // Only a box shows: a spare that another program shows stays hidden.
+      if (StateOf(hwnd) == nullptr) {
+        reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+      }
+      return FALSE;
     case WM_SETTINGCHANGE:
     case WM_DISPLAYCHANGE:
       SettingsChanged(hwnd);

@@ -7,6 +7,7 @@
 
 #include "box_state.h"
 #include "dialog_template.h"
+#include "failure.h"
 
 namespace rt::detail {
 
@@ -24,10 +25,12 @@ DialogTemplate BuildTemplate(const box::BoxLayout& layout, const BoxFont& font,
 enum class Placing { Now, AtShow };
 
 // Gives the box the texts, icon, default button and close box of state, and puts its parts
-// where the plan has them; what the window shows already (shown) stays.
-void FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing);
-// Puts the box where its plan has it, with the other SetWindowPos flags given.
-void PlaceBox(HWND hwnd, const BoxState& state, Shown& shown, UINT flags);
+// where the plan has them; what the window shows already (shown) stays. False when a call
+// failed with kGiveUp, or the plan would need measuring again (CheckPlan).
+bool FillBox(HWND hwnd, BoxState& state, Shown& shown, Placing placing, OnFailure on_failure);
+// Puts the box where its plan has it, with the other SetWindowPos flags given; false when a
+// call failed with kGiveUp.
+bool PlaceBox(HWND hwnd, const BoxState& state, Shown& shown, UINT flags, OnFailure on_failure);
 
 // The sound for a box with that icon, as the system's box plays it: the icon's kind, or the
 // default sound for a box with none or another icon.

@@ -34,7 +34,7 @@ class ModalBox {
   ModalBox(HWND hwnd, BoxState& state) : hwnd_(hwnd), owner_(state.owner) {
     if (hwnd_ == nullptr) FailCall("CreateDialogIndirectParamW");
     owner_disabled_ = owner_ != nullptr && !EnableWindow(owner_, FALSE);
-    detail::PlaceBox(hwnd_, state, state.shown, SWP_SHOWWINDOW);
+    detail::PlaceBox(hwnd_, state, state.shown, SWP_SHOWWINDOW, detail::OnFailure::kEnd);
     const box::BoxLayout& layout = *state.layout;
     SetFocus(GetDlgItem(hwnd_, layout.buttons[layout.default_index].id));
     // A machine without sound is no fault of the box's: what the call answers does not matter.
@@ -61,7 +61,7 @@ class ModalBox {
 // event loop drops it: the box stays open and none is left behind.
 LONG RunBox(BoxState& state, const BoxFont& font) {
   state.result = 0;
-  HWND hwnd = detail::TakeSpare(state);
+  HWND hwnd = detail::TakeSpare(state, font);
   if (hwnd == nullptr) {
     // Made with its texts, laid out already.
     const detail::DialogTemplate dialog =
