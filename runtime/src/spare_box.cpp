@@ -97,7 +97,7 @@ void MakeSpareBox() {
 
 BoxFont PlanWithSpare(BoxState& state) {
   const int dpi = ScreenDpi();
-  const BoxFont font = MessageFont(dpi);
+  BoxFont font = MessageFont(dpi);
   if (SpareFits(state, font) && spare.text == state.text && spare.caption == state.caption &&
       SameWorkArea(spare.plan, state.owner)) {
     state.plan = spare.plan;
