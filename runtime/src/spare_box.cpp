@@ -18,8 +18,8 @@ namespace {
 struct SpareBox {
   HWND hwnd = nullptr;
   // Told that it is being destroyed or stands for settings of before: it is destroyed, if it is
-  // not gone already, and made again. (Anyone may send a window WM_NCDESTROY; the dialog
-  // manager then drops what it keeps for the dialog, whether or not the window goes.)
+  // not gone already, and made again. (Anyone may send a window WM_NCDESTROY: a spare told so
+  // is not trusted again, whether or not it goes.)
   bool stale = false;
   HWND owner = nullptr;
   Shown shown;

@@ -29,9 +29,9 @@ HWND TakeSpare(BoxState& state, const BoxFont& font);
 // The thread's box that has just ended, which its next spare is made like.
 void RememberBox(const box::BoxLayout& layout, BoxState&& state, const BoxFont& font);
 
-// What the box procedure tells the spare. The system's settings or display changed: a spare
-// laid out for the settings of before goes, and is made again for the new ones. A box's
-// window is being destroyed: the spare, when it is that one, is made again.
+// What the box procedure tells the spare. The system's settings or display changed, or a
+// box's window is being destroyed: the spare, when it is that window, is made again when the
+// loop is next idle (and a box that finds the message font changed since makes its own).
 void SettingsChanged(HWND box);
 void BoxDestroyed(HWND box);
 
