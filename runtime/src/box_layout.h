@@ -27,10 +27,12 @@ inline constexpr int kIdHelp = 9;
 inline constexpr int kIdText = 100;
 inline constexpr int kIdIcon = 101;
 
-// The most characters of text and caption a box takes; the rest is cut off. A window
-// text of 32,767 or more characters does not reach its window whole (its length wraps at
-// 16 bits on the way), and no screen shows that much in one box or one title bar. The
-// text shown adds a line break where a word breaks, and stays inside the system's limit.
+// The most bytes of text and caption a box takes, in the program's ANSI code page (as many
+// characters in a single-byte code page, about half as many in a double-byte one); the rest
+// is cut off. A window text of 32,767 or more characters does not reach its window whole (its
+// length wraps at 16 bits on the way), and no screen shows that much in one box or one title
+// bar. The text shown adds a line break where a word breaks, and stays inside the system's
+// limit.
 inline constexpr std::size_t kMaxTextLength = 30000;
 inline constexpr std::size_t kMaxCaptionLength = 2000;
 

@@ -2,8 +2,10 @@
 // nothing is allocated per thread and nothing needs freeing when a thread ends. The keyed
 // list sets the code on every get, and C++ thread_local goes through MinGW's emulated storage,
 // a lock and several calls per access; so the slot is read from the thread's environment block
-// where TlsGetValue would read it.
+// where TlsGetValue would read it, with the segment-register intrinsics that MSVC, GCC and Clang
+// all have.
 #include <windows.h>
+#include <intrin.h>
 #include <winternl.h>
 
 #include <atomic>
@@ -21,17 +23,17 @@ namespace {
 // slot is not made yet or is not one of the first 64 (an array in that block), which are
 // then reached only through TlsGetValue. Constant-initialised, so valid before any other
 // initialisation runs.
-std::atomic<std::uintptr_t> slot_offset{0};
+std::atomic<DWORD> slot_offset{0};
 
 // The word at offset in the calling thread's environment block, as TlsGetValue reads it.
-LONG ThreadBlockWord(std::uintptr_t offset) {
-  std::intptr_t value;
-#if defined(__x86_64__)
-  __asm__ volatile("movq %%gs:(%1), %0" : "=r"(value) : "r"(offset));
+LONG ThreadBlockWord(DWORD offset) {
+#if defined(_M_X64) || defined(__x86_64__)
+  return static_cast<LONG>(__readgsqword(offset));
+#elif defined(_M_IX86) || defined(__i386__)
+  return static_cast<LONG>(__readfsdword(offset));
 #else
-  __asm__ volatile("movl %%fs:(%1), %0" : "=r"(value) : "r"(offset));
+#error "The thread's environment block is read on x86 and x64 only"
 #endif
-  return static_cast<LONG>(value);
 }
 
 DWORD Slot() {
@@ -39,7 +41,8 @@ DWORD Slot() {
     const DWORD index = TlsAlloc();
     if (index == TLS_OUT_OF_INDEXES) detail::FailCall("TlsAlloc");
     if (index < TLS_MINIMUM_AVAILABLE) {
-      slot_offset.store(offsetof(TEB, TlsSlots) + index * sizeof(void*), std::memory_order_relaxed);
+      slot_offset.store(static_cast<DWORD>(offsetof(TEB, TlsSlots) + index * sizeof(void*)),
+                        std::memory_order_relaxed);
     }
     return index;
   }();
@@ -57,7 +60,7 @@ LONG SlowErrorCode() {
 }  // namespace
 
 LONG ErrorCode() {
-  const std::uintptr_t offset = slot_offset.load(std::memory_order_relaxed);
+  const DWORD offset = slot_offset.load(std::memory_order_relaxed);
   return offset != 0 ? ThreadBlockWord(offset) : SlowErrorCode();
 }
 

@@ -1,5 +1,6 @@
 #include "event_queue.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace rt {
@@ -15,7 +16,14 @@ PushResult EventQueue::Add(QueuedEvent event, std::size_t enough, bool bounded) 
     }
     if (bounded && events_.size() >= capacity_) return PushResult::kFull;
     if (event.folds) ++waiting_[KindOf(event)];
-    events_.push_back(event);
+    if (event.first) {
+      // The events pushed first lead the queue, so the first that was not ends them.
+      events_.insert(std::find_if(events_.begin(), events_.end(),
+                                  [](const QueuedEvent& waiting) { return !waiting.first; }),
+                     event);
+    } else {
+      events_.push_back(event);
+    }
   }
   // Outside the lock: the woken owner takes the lock at once. Waking costs a round trip
   // to the system, so a queue that already had work is not woken again.
@@ -25,16 +33,25 @@ PushResult EventQueue::Add(QueuedEvent event, std::size_t enough, bool bounded) 
 
 PushResult EventQueue::Push(QueuedEvent event) {
   event.folds = false;
+  event.first = false;
   return Add(event, 0, true);
 }
 
 PushResult EventQueue::PushUnlessWaiting(QueuedEvent event, std::size_t enough) {
   event.folds = true;
+  event.first = false;
   return Add(event, enough, true);
 }
 
 PushResult EventQueue::PushOwnUnlessWaiting(QueuedEvent event, std::size_t enough) {
   event.folds = true;
+  event.first = false;
+  return Add(event, enough, false);
+}
+
+PushResult EventQueue::PushOwnFirst(QueuedEvent event, std::size_t enough) {
+  event.folds = true;
+  event.first = true;
   return Add(event, enough, false);
 }
 

@@ -31,6 +31,8 @@ struct QueuedEvent {
   std::intptr_t fold_key = 0;
   // Pushed by PushUnlessWaiting, so counted among the waiting events of its kind.
   bool folds = false;
+  // Pushed by PushOwnFirst, so ahead of every event pushed otherwise.
+  bool first = false;
 };
 
 enum class PushResult {
@@ -55,6 +57,10 @@ class EventQueue {
   // As PushUnlessWaiting, but never refused for want of room: for the events a window makes
   // of its own messages, which fold to a few per window and so cannot fill the queue.
   PushResult PushOwnUnlessWaiting(QueuedEvent event, std::size_t enough);
+  // As PushOwnUnlessWaiting, but added ahead of every event pushed another way, behind those
+  // pushed this way before it: for a window's first event, which no event posted before the
+  // window opened may overtake.
+  PushResult PushOwnFirst(QueuedEvent event, std::size_t enough);
   std::optional<QueuedEvent> TryPop();
   void Clear();
   // Drops the events a window made itself (see QueuedEvent::window).

@@ -68,7 +68,8 @@ void Open(Window* window) {
   }
   CentreOnWorkArea(hwnd);
   ShowWindow(hwnd, SW_SHOW);
-  thread.queue.PushOwnUnlessWaiting({EVENT::OpenWindow, 0, window}, 1);
+  // The window's first event, ahead of whatever was posted to the thread before it opened.
+  thread.queue.PushOwnFirst({EVENT::OpenWindow, 0, window}, 1);
 }
 
 void Close(Window* window) {

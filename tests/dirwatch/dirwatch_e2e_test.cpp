@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -279,6 +280,66 @@ TEST_F(DirwatchExe, StaysResponsiveUnderChangesAndIdleWithout) {
   const ULONGLONG wall_100ns = (GetTickCount64() - wall_before) * 10000;
   EXPECT_LT(cpu_used * 10, wall_100ns) << "busy while idle: " << cpu_used / 10000 << " ms CPU";
 
+  CloseAndExpectExitZero();
+}
+
+struct HiddenSearch {
+  DWORD process;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK AddHiddenDialog(HWND hwnd, LPARAM param) {
+  auto& search = *reinterpret_cast<HiddenSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(hwnd, &owner);
+  if (owner == search.process && !IsWindowVisible(hwnd) && windriver::ClassNameOf(hwnd) == "#32770")
+    search.found.push_back(hwnd);
+  return TRUE;
+}
+
+// The program's hidden dialogs: the spare box its loop keeps after a box.
+std::vector<HWND> HiddenDialogs(DWORD process) {
+  HiddenSearch search{process, {}};
+  EnumWindows(AddHiddenDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A hidden dialog of the program that is none of those given; null when none comes in 20 s.
+HWND WaitForHiddenDialog(DWORD process, const std::vector<HWND>& except) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (HWND hwnd : HiddenDialogs(process))
+      if (std::find(except.begin(), except.end(), hwnd) == except.end()) return hwnd;
+    std::this_thread::sleep_for(20ms);
+  }
+  return nullptr;
+}
+
+// Another program sends dirwatch's hidden spare box WM_NCDESTROY, which destroys nothing, and
+// shows it: dirwatch keeps one spare, hidden, its next box works, and it ends with code 0.
+TEST_F(DirwatchExe, OtherProgramsMessagesToTheSpareBoxLeaveOneHiddenSpare) {
+  MakeWatched();
+  Start();
+  windriver::AppendTo(InWatched("watched.txt"));
+  CloseBox(NextBox().hwnd);
+  std::vector<HWND> sent_to;
+  HWND spare = WaitForHiddenDialog(program_->id(), sent_to);
+  for (int round = 0; round < 10 && spare != nullptr; ++round) {
+    SendMessageA(spare, WM_NCDESTROY, 0, 0);
+    sent_to.push_back(spare);
+    // Made again, in place of the one sent to or beside it.
+    spare = WaitForHiddenDialog(program_->id(), sent_to);
+  }
+  ASSERT_NE(spare, nullptr) << "no spare box after " << sent_to.size() << " WM_NCDESTROY";
+  EXPECT_EQ(HiddenDialogs(program_->id()).size(), 1u) << "hidden windows left behind";
+
+  ShowWindow(spare, SW_SHOWNA);
+  EXPECT_FALSE(IsWindowVisible(spare)) << "the spare shown by another program";
+  EXPECT_TRUE(NoBox());
+  windriver::AppendTo(InWatched("watched.txt"));
+  const windriver::WindowView box = NextBox();
+  ExpectPlainBox(box, "FileChanged");
+  CloseBox(box.hwnd);
   CloseAndExpectExitZero();
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,35 @@ TEST(EventQueueNative, PastItsCapacityAPushIsRefusedAndWhatIsQueuedStays) {
   while (auto event = queue.TryPop()) order.push_back(event->event);
   EXPECT_EQ(order, (std::vector<rt::LONG>{2, 3, 6, 513}));
   EXPECT_EQ(rt::EventQueue({}).capacity(), 10000u);
+}
+
+// A window's first event goes ahead of what waits already, in the order the windows opened,
+// folds like the window's other events, is never refused for room, and wakes an empty queue.
+TEST(EventQueueNative, FirstEventsLeadInTheOrderPushed) {
+  std::size_t wakes = 0;
+  rt::EventQueue queue([&] { ++wakes; }, 2);
+  const int first_window = 0, second_window = 0;
+  EXPECT_EQ(queue.PushOwnFirst({515, 0, &first_window}, 1), rt::PushResult::kQueued);
+  EXPECT_EQ(wakes, 1u);
+  ASSERT_EQ(queue.TryPop()->event, 515);
+  queue.Push({1, 0});
+  queue.Push({2, 0});
+  EXPECT_EQ(queue.PushOwnFirst({515, 1, &first_window}, 1), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushOwnFirst({515, 1, &first_window}, 1), rt::PushResult::kFolded);
+  EXPECT_EQ(queue.PushOwnFirst({515, 2, &second_window}, 1), rt::PushResult::kQueued);
+  EXPECT_EQ(queue.PushOwnUnlessWaiting({513, 0, &first_window}, 1), rt::PushResult::kQueued);
+  std::vector<std::pair<rt::LONG, rt::LONG>> order;
+  while (auto event = queue.TryPop()) order.emplace_back(event->event, event->control);
+  EXPECT_EQ(order, (std::vector<std::pair<rt::LONG, rt::LONG>>{
+                       {515, 1}, {515, 2}, {1, 0}, {2, 0}, {513, 0}}));
+  EXPECT_EQ(wakes, 2u);
+  // Taken out with its window, the first event leaves the others in their order.
+  queue.Push({3, 0});
+  queue.PushOwnFirst({515, 3, &first_window}, 1);
+  queue.PushOwnFirst({515, 4, &second_window}, 1);
+  queue.RemoveFrom(&first_window);
+  EXPECT_EQ(queue.TryPop()->control, 4);
+  EXPECT_EQ(queue.TryPop()->event, 3);
 }
 
 // Folding pushes: how many of one kind may wait, and what counts as the same kind.

@@ -1,6 +1,9 @@
 #include "box_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <thread>
 
@@ -48,7 +51,59 @@ HWND FocusOf(HWND box) {
 
 constexpr LPARAM kAltDown = LPARAM{1} << 29;
 
+BOOL CALLBACK FindRuntimeError(HWND hwnd, LPARAM param) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(hwnd) ||
+      windriver::ClassNameOf(hwnd) != "#32770" || windriver::TextOf(hwnd) != "Runtime error")
+    return TRUE;
+  *reinterpret_cast<HWND*>(param) = hwnd;
+  return FALSE;
+}
+
 }  // namespace
+
+Labels ButtonTexts(const windriver::WindowView& view) {
+  Labels texts;
+  for (const windriver::ButtonView& button : view.buttons) texts.push_back(button.text);
+  return texts;
+}
+
+int DefaultIndex(const windriver::WindowView& view) {
+  for (std::size_t i = 0; i < view.buttons.size(); ++i) {
+    if (view.buttons[i].is_default) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string RectText(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
+RuntimeErrorWatch::RuntimeErrorWatch()
+    : watcher_([this] {
+        while (!done_) {
+          HWND box = nullptr;
+          EnumWindows(FindRuntimeError, reinterpret_cast<LPARAM>(&box));
+          if (box != nullptr) {
+            const windriver::WindowView view = windriver::ReadWindow(box);
+            const std::string said = view.texts.empty() ? "" : view.texts[0];
+            ADD_FAILURE() << "the runtime gave up: " << said;
+            // The process ends with the box: say it where it cannot be lost first.
+            std::fprintf(stderr, "the runtime gave up: %s\n", said.c_str());
+            std::fflush(stdout);
+            if (!view.buttons.empty()) PostMessageA(view.buttons.front().hwnd, BM_CLICK, 0, 0);
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }) {}
+
+RuntimeErrorWatch::~RuntimeErrorWatch() {
+  done_ = true;
+  watcher_.join();
+}
 
 HWND WaitForDialog(DWORD thread_id, HWND except, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

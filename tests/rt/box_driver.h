@@ -3,8 +3,14 @@
 // reader would: finds it by its thread, then keys and clicks. windriver::ReadWindow reads it.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "windriver/window_view.h"
 
 // The first visible, enabled top-level dialog of thread thread_id that is not except;
 // null when none shows within the time-out.
@@ -40,3 +46,27 @@ class HeldKey {
 // call returns). Returns what work returned.
 long long WithBox(const std::function<long long()>& work, const std::function<void(HWND)>& driver,
                   HWND except = nullptr);
+
+using Labels = std::vector<std::string>;
+
+// The buttons' texts, '&' marks included, left to right.
+Labels ButtonTexts(const windriver::WindowView& view);
+// Which button is marked default, -1 when none is.
+int DefaultIndex(const windriver::WindowView& view);
+// A rectangle as text, for failure messages.
+std::string RectText(const RECT& rect);
+
+// While it lives, a "Runtime error" box of this process counts as a failure of the test: its
+// text is reported and its button pressed, so that a runtime that gives up ends the test at
+// once (with its exit code 3) instead of waiting in the box.
+class RuntimeErrorWatch {
+ public:
+  RuntimeErrorWatch();
+  RuntimeErrorWatch(const RuntimeErrorWatch&) = delete;
+  RuntimeErrorWatch& operator=(const RuntimeErrorWatch&) = delete;
+  ~RuntimeErrorWatch();
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};

@@ -23,8 +23,6 @@
 
 namespace {
 
-using Labels = std::vector<std::string>;
-
 // How the driver ends the box: clicks, keys and close requests, in order.
 enum class Step {
   ClickFirst,
@@ -58,21 +56,6 @@ struct BoxCase {
   std::vector<Step> steps = {Step::ClickFirst};
   rt::LONG result = rt::BUTTON::Ok;
 };
-
-// The buttons' texts, '&' marks included, left to right.
-Labels ButtonTexts(const windriver::WindowView& view) {
-  Labels texts;
-  for (const windriver::ButtonView& button : view.buttons) texts.push_back(button.text);
-  return texts;
-}
-
-// Which button is marked default, -1 when none is.
-int DefaultIndex(const windriver::WindowView& view) {
-  for (std::size_t i = 0; i < view.buttons.size(); ++i) {
-    if (view.buttons[i].is_default) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 void Perform(const windriver::WindowView& view, Step step) {
   switch (step) {
@@ -530,11 +513,6 @@ bool Inside(const RECT& inner, const RECT& outer) {
          inner.bottom <= outer.bottom;
 }
 
-std::string Show(const RECT& rect) {
-  return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
-         std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
-}
-
 // Shown is the start of given, whole or cut off with an ellipsis.
 void ExpectShownFrom(const std::wstring& shown, std::string_view given, bool must_be_cut,
                      const char* what) {
@@ -588,12 +566,13 @@ TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
               });
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_TRUE(Inside(view.rect, work)) << "box " << Show(view.rect) << ", work area " << Show(work);
+  EXPECT_TRUE(Inside(view.rect, work))
+      << "box " << RectText(view.rect) << ", work area " << RectText(work);
   const std::vector<windriver::ControlView> statics = view.TextControls();
   ASSERT_EQ(statics.size(), 1u);
   const RECT& text = statics[0].rect;
   EXPECT_TRUE(Inside(text, view.client))
-      << "text " << Show(text) << ", client area " << Show(view.client);
+      << "text " << RectText(text) << ", client area " << RectText(view.client);
   EXPECT_LE(needed.cx, text.right - text.left) << "the text is cut off at the right";
   EXPECT_LE(needed.cy, text.bottom - text.top) << "the text is cut off at the bottom";
   ASSERT_FALSE(view.buttons.empty());
@@ -601,7 +580,7 @@ TEST_P(HostileBoxes, ShowInsideTheWorkAreaWithEveryButtonWhole) {
     const RECT& button = view.buttons[i].rect;
     const std::string& label = view.buttons[i].text;
     EXPECT_TRUE(Inside(button, view.client))
-        << label << " at " << Show(button) << ", client area " << Show(view.client);
+        << label << " at " << RectText(button) << ", client area " << RectText(view.client);
     EXPECT_TRUE(i < visible.size() && visible[i]) << label << " is hidden";
     EXPECT_GE(button.top, text.bottom) << label << " covers the text";
     for (std::size_t j = 0; j < i; ++j) {
@@ -737,100 +716,6 @@ TEST(Box, DestroyedWithoutAButtonShowsAgain) {
 
 namespace {
 
-// The clipboard's text in the given format, or nullopt when it holds none. Waits while the
-// box's thread has the clipboard open.
-std::optional<std::wstring> ClipboardText(UINT format) {
-  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
-  std::optional<std::wstring> text;
-  if (HANDLE data = GetClipboardData(format)) {
-    if (const void* locked = GlobalLock(data)) {
-      if (format == CF_UNICODETEXT) {
-        text = std::wstring(static_cast<const wchar_t*>(locked));
-      } else {
-        const std::string narrow(static_cast<const char*>(locked));
-        text = std::wstring(narrow.begin(), narrow.end());
-      }
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void EmptyTheClipboard() {
-  for (int attempt = 0; attempt < 500 && !OpenClipboard(nullptr); ++attempt) Sleep(10);
-  EmptyClipboard();
-  CloseClipboard();
-}
-
-// Waits until the clipboard changes after sequence, for up to five seconds.
-bool ClipboardChangedSince(DWORD sequence) {
-  for (int i = 0; i < 500; ++i) {
-    if (GetClipboardSequenceNumber() != sequence) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
-enum class CopyWay { CtrlC, CtrlInsert, WmCopy };
-
-// Copies the box one way; true once the clipboard has changed.
-bool CopyThe(HWND box, CopyWay way) {
-  const DWORD sequence = GetClipboardSequenceNumber();
-  if (way == CopyWay::WmCopy) {
-    PostMessageA(box, WM_COPY, 0, 0);
-    return ClipboardChangedSince(sequence);
-  }
-  const HeldKey control(box, VK_CONTROL);
-  PressKey(box, way == CopyWay::CtrlC ? 'C' : VK_INSERT);
-  return ClipboardChangedSince(sequence);
-}
-
-const wchar_t kDashes[] = L"---------------------------\r\n";
-
-// Every way of copying gives the system's form of the box, and the box stays open. The
-// clipboard is one for all the tests on the display, so its cases run in one test.
-TEST(Box, CopiesItselfOnCtrlCCtrlInsertAndWmCopy) {
-  const std::wstring yes_no = std::wstring(kDashes) + L"Cap\r\n" + kDashes + L"Message\r\n" +
-                              kDashes + L"Yes   No   \r\n" + kDashes;
-  for (CopyWay way : {CopyWay::CtrlC, CopyWay::CtrlInsert, CopyWay::WmCopy}) {
-    SCOPED_TRACE(static_cast<int>(way));
-    EmptyTheClipboard();
-    bool copied = false, still_open = false;
-    const long long result =
-        WithBox([] { return rt::Message("Message", "Cap", {}, 6); },
-                [&](HWND box) {
-                  ASSERT_NE(box, nullptr);
-                  copied = CopyThe(box, way);
-                  Sleep(50);
-                  still_open = IsWindow(box) && IsWindowVisible(box);
-                  PostMessageA(windriver::ReadWindow(box).buttons.back().hwnd, BM_CLICK, 0, 0);
-                });
-    EXPECT_TRUE(copied) << "nothing was copied";
-    EXPECT_TRUE(still_open) << "copying ended the box";
-    EXPECT_EQ(result, rt::BUTTON::No);
-    EXPECT_EQ(ClipboardText(CF_UNICODETEXT), yes_no);
-    EXPECT_EQ(ClipboardText(CF_TEXT), yes_no);
-  }
-
-  // The text as given, every kind of line break as CRLF, not as the box wraps it; labels
-  // without their marks.
-  std::string long_line;
-  for (int i = 0; i < 300; ++i) long_line += "word ";
-  EmptyTheClipboard();
-  WithBox(
-      [&] { return rt::Message("a|b\nc\r\nd\re " + long_line, "", rt::ICON::Hand, 8 | 16 | 32); },
-      [&](HWND box) {
-        ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(CopyThe(box, CopyWay::WmCopy));
-        PostMessageA(windriver::ReadWindow(box).buttons.front().hwnd, BM_CLICK, 0, 0);
-      });
-  std::wstring wide_line(long_line.begin(), long_line.end());
-  EXPECT_EQ(ClipboardText(CF_UNICODETEXT),
-            std::wstring(kDashes) + L"\r\n" + kDashes + L"a\r\nb\r\nc\r\nd\r\ne " + wide_line +
-                L"\r\n" + kDashes + L"Abort   Retry   Ignore   \r\n" + kDashes);
-}
-
 // What the box played, recorded on its thread and read on the driver's.
 std::atomic<int> sound_count{0};
 std::atomic<UINT> last_sound{0};
@@ -877,151 +762,5 @@ INSTANTIATE_TEST_SUITE_P(
                     SoundCase{"Asterisk", rt::ICON::Asterisk, MB_ICONASTERISK},
                     SoundCase{"None", {}, MB_OK}),
     [](const testing::TestParamInfo<SoundCase>& param) { return std::string(param.param.name); });
-
-}  // namespace
-
-namespace {
-
-BOOL CALLBACK AddHiddenDialog(HWND hwnd, LPARAM param) {
-  if (!IsWindowVisible(hwnd) && windriver::ClassNameOf(hwnd) == "#32770")
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-  return TRUE;
-}
-
-// The hidden dialogs of a thread: its spare box, when it has one.
-std::vector<HWND> HiddenDialogs(DWORD thread) {
-  std::vector<HWND> found;
-  EnumThreadWindows(thread, AddHiddenDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-struct ShownBox {
-  windriver::WindowView view;
-  long long result = 0;
-};
-
-// A box shown over owner, read, then ended with its last button.
-ShownBox ShowBox(HWND owner, std::string_view text, rt::LONG buttons = 1) {
-  ShownBox shown;
-  shown.result = WithBox([&] { return rt::Message(text, "Spare", rt::ICON::Asterisk, buttons); },
-                         [&](HWND box) {
-                           ASSERT_NE(box, nullptr) << "no box appeared";
-                           shown.view = windriver::ReadWindow(box);
-                           PostMessageA(shown.view.buttons.back().hwnd, BM_CLICK, 0, 0);
-                         },
-                         owner);
-  return shown;
-}
-
-void ExpectSameReading(const windriver::WindowView& a, const windriver::WindowView& b) {
-  EXPECT_EQ(a.caption, b.caption);
-  EXPECT_EQ(a.texts, b.texts);
-  EXPECT_EQ(a.has_icon, b.has_icon);
-  EXPECT_EQ(ButtonTexts(a), ButtonTexts(b));
-  EXPECT_EQ(DefaultIndex(a), DefaultIndex(b));
-  EXPECT_EQ(a.owner, b.owner);
-  EXPECT_TRUE(EqualRect(&a.rect, &b.rect)) << Show(a.rect) << " and " << Show(b.rect);
-  ASSERT_EQ(a.controls.size(), b.controls.size());
-  for (std::size_t i = 0; i < a.controls.size(); ++i)
-    EXPECT_TRUE(EqualRect(&a.controls[i].rect, &b.controls[i].rect)) << "control " << i;
-}
-
-constexpr rt::LONG kNextStep = 3000;
-
-// A thread's second box is its spare, made while its loop was idle after the first, never
-// before a first box; it reads as a box made the plain way does. A spare destroyed by other
-// code is made again, and a box of another shape is made the plain way.
-TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
-  const OpenWindow window;
-  HWND owner = window.hwnd();
-  const rt::LONG thread = rt::ThreadNumber();
-  const DWORD os_thread = GetCurrentThreadId();
-  // Each step comes after a pause in which the loop is idle.
-  std::thread pacer;
-  const auto next_step_after_a_pause = [&] {
-    if (pacer.joinable()) pacer.join();
-    pacer = std::thread([thread] {
-      Sleep(300);
-      rt::Post(kNextStep, 0, thread, 0);
-    });
-  };
-  int step = 0;
-  ShownBox first, second, other_text;
-  HWND spare = nullptr;
-  const auto take_step = [&] {
-    switch (step++) {
-      case 0:
-        next_step_after_a_pause();
-        break;
-      case 1:
-        EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "a spare before the thread's first box";
-        first = ShowBox(owner, "The same box twice");
-        // Made when the loop is idle, not before this pass ends.
-        EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "the spare was made during the pass";
-        next_step_after_a_pause();
-        break;
-      case 2: {
-        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
-        ASSERT_EQ(hidden.size(), 1u) << "no spare after the loop was idle";
-        spare = hidden[0];
-        EXPECT_EQ(GetWindow(spare, GW_OWNER), owner);
-        second = ShowBox(owner, "The same box twice");
-        EXPECT_EQ(second.view.hwnd, spare) << "the second box did not take the spare";
-        next_step_after_a_pause();
-        break;
-      }
-      case 3: {
-        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
-        ASSERT_EQ(hidden.size(), 1u);
-        other_text =
-            ShowBox(owner, "Another text, of more words than the first, in the same shape");
-        EXPECT_EQ(other_text.view.hwnd, hidden[0]);
-        next_step_after_a_pause();
-        break;
-      }
-      case 4: {
-        // Other code destroys the spare: it is made again once the loop is idle.
-        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
-        ASSERT_EQ(hidden.size(), 1u);
-        spare = hidden[0];
-        DestroyWindow(spare);
-        next_step_after_a_pause();
-        break;
-      }
-      case 5: {
-        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
-        ASSERT_EQ(hidden.size(), 1u) << "the destroyed spare was not made again";
-        const ShownBox again = ShowBox(owner, "The same box twice");
-        EXPECT_EQ(again.view.hwnd, hidden[0]);
-        ExpectSameReading(first.view, again.view);
-        // Another shape: the spare goes and the box is made the plain way.
-        const ShownBox yes_no = ShowBox(owner, "Yes or no?", 6);
-        EXPECT_EQ(ButtonTexts(yes_no.view), (Labels{"&Yes", "&No"}));
-        EXPECT_EQ(yes_no.result, rt::BUTTON::No);
-        EXPECT_TRUE(HiddenDialogs(os_thread).empty());
-        rt::Post(rt::EVENT::CloseWindow);
-        break;
-      }
-      default:
-        break;
-    }
-  };
-  RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
-    if (event != rt::EVENT::OpenWindow && event != kNextStep) return;
-    take_step();
-    // A step that failed posts no next one.
-    if (testing::Test::HasFatalFailure()) rt::Post(rt::EVENT::CloseWindow);
-  });
-  if (pacer.joinable()) pacer.join();
-  EXPECT_EQ(step, 6);
-  ExpectSameReading(first.view, second.view);
-  EXPECT_EQ(first.result, rt::BUTTON::Ok);
-  EXPECT_EQ(second.result, rt::BUTTON::Ok);
-  ASSERT_EQ(other_text.view.texts.size(), 1u);
-  EXPECT_EQ(other_text.view.texts[0],
-            "Another text, of more words than the first, in the same shape");
-  EXPECT_GT(other_text.view.rect.right - other_text.view.rect.left,
-            first.view.rect.right - first.view.rect.left);
-}
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST(Threads, PostToAThreadWithoutALoopIsKeptForIt) {
     EXPECT_TRUE(rt::Post(dirwatch::FileChangedEvent, 3, worker));
     EXPECT_TRUE(rt::Post(rt::EVENT::CloseWindow, 0, worker));
   });
-  const Seen expected{{dirwatch::FileChangedEvent, 3}, {rt::EVENT::CloseWindow, 0}};
-  EXPECT_EQ(seen, expected) << "queued before the window opened, so before OpenWindow";
+  const Seen expected{
+      {rt::EVENT::OpenWindow, 0}, {dirwatch::FileChangedEvent, 3}, {rt::EVENT::CloseWindow, 0}};
+  EXPECT_EQ(seen, expected) << "kept behind the window's first event, OpenWindow";
 }
 
 TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
@@ -131,13 +132,13 @@ TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
       });
 
   ASSERT_EQ(seen.size(), std::size_t(rt::kMaxWaitingEvents) + 2);
+  EXPECT_EQ(seen.front().first, rt::EVENT::OpenWindow);
   bool in_order = true;
   for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
-    in_order = in_order &&
-               seen[std::size_t(i)] == std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, i};
+    in_order = in_order && seen[std::size_t(i) + 1] ==
+                               std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, i};
   }
   EXPECT_TRUE(in_order) << "every queued post, in order";
-  EXPECT_EQ(seen[std::size_t(rt::kMaxWaitingEvents)].first, rt::EVENT::OpenWindow);
   EXPECT_EQ(seen.back().first, rt::EVENT::CloseWindow);
 }
 
