@@ -102,8 +102,9 @@ function(rt_add_packaging)
   set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
   set(CPACK_VERBATIM_VARIABLES ON)
   # The installer's script is ours (cmake/packaging/NSIS.template.in): per-machine or for the
-  # current user, upgrades in place, stops while a program of ours runs, the c:\mydownloads
-  # component, and the 64-bit installer's refusal on 32-bit Windows.
+  # current user, elevated only for all users, upgrades in place, asks the per-user uninstaller
+  # which installs are genuine and what a folder holds, stops while a program of ours runs, the
+  # c:\mydownloads component, and the 64-bit installer's refusal on 32-bit Windows.
   list(PREPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/cmake/packaging)
   set(CPACK_NSIS_PACKAGE_NAME "${RT_INSTALL_NAME} ${PROJECT_VERSION}")
   set(CPACK_NSIS_DISPLAY_NAME "${RT_INSTALL_NAME}")
