@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,8 @@ struct LocalFreeTraits {
 };
 
 bool IsDigits(std::wstring_view text) {
-  if (text.empty()) return false;
-  for (const wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-  }
-  return true;
+  return !text.empty() &&
+         std::ranges::all_of(text, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 }  // namespace

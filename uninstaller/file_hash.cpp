@@ -28,11 +28,14 @@ class Sha256 {
     if (provider_ != 0) CryptReleaseContext(provider_, 0);
   }
 
+  // Not const: each call changes the hash the handle stands for.
+  // NOLINTNEXTLINE(readability-make-member-function-const)
   bool Add(const BYTE* data, DWORD size) {
     return hash_ != 0 && CryptHashData(hash_, data, size, 0);
   }
 
-  // The digest in hex; empty on failure.
+  // The digest in hex; empty on failure. The hash is finished by it.
+  // NOLINTNEXTLINE(readability-make-member-function-const)
   std::wstring Hex() {
     BYTE digest[32] = {};
     DWORD size = sizeof digest;

@@ -13,7 +13,9 @@ std::vector<std::wstring> FilesInUse(const std::wstring& folder,
                                      const std::vector<std::wstring>& names) {
   std::vector<std::wstring> busy;
   for (const std::wstring& name : names) {
-    const std::wstring path = folder + L"\\" + name;
+    std::wstring path = folder;
+    path += L"\\";
+    path += name;
     const win32::UniqueFile file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     const DWORD error = GetLastError();

@@ -32,7 +32,8 @@ bool IniText::WriteTo(const std::wstring& path) const {
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   const std::wstring content = L"\xFEFF" + text_;
-  const auto size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+  const size_t bytes = content.size() * sizeof(wchar_t);
+  const auto size = static_cast<DWORD>(bytes);
   DWORD written = 0;
   return WriteFile(file.get(), content.data(), size, &written, nullptr) && written == size;
 }

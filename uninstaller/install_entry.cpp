@@ -43,7 +43,8 @@ std::optional<std::wstring> EntryFolder(const Product& product, Scope scope) {
     return std::wstring();
   }
   std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  const size_t bytes = value.size() * sizeof(wchar_t);
+  size = static_cast<DWORD>(bytes);
   if (RegGetValueW(key.get(), nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(),
                    &size) != ERROR_SUCCESS) {
     return std::wstring();

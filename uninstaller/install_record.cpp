@@ -1,5 +1,6 @@
 #include "install_record.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,9 @@ constexpr wchar_t kInstall[] = L"Install";
 constexpr wchar_t kFiles[] = L"Files";
 
 bool IsHash(const std::wstring& text) {
-  if (text.size() != 64) return false;
-  for (const wchar_t c : text) {
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  }
-  return true;
+  return text.size() == 64 && std::ranges::all_of(text, [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+         });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "installs.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,22 +70,19 @@ std::vector<std::wstring> ForeignFiles(const std::wstring& folder, const Install
 bool CountsAsMade(MyDownloads choice) {
   if (choice == MyDownloads::kMade) return true;
   if (choice == MyDownloads::kNotWanted || !IsFolder(kMyDownloads)) return false;
-  for (const Where& where : AllPlaces()) {
-    // This install's own record from before counts only as long as it is genuine: an upgrade
-    // keeps the mark of the first install.
+  // This install's own record from before counts only as long as it is genuine: an upgrade
+  // keeps the mark of the first install.
+  return std::ranges::any_of(AllPlaces(), [](const Where& where) {
     const std::optional<Install> install = FindInstall(where.product, where.scope);
-    if (install && install->record.made_mydownloads) return true;
-  }
-  return false;
+    return install && install->record.made_mydownloads;
+  });
 }
 
 bool OtherInstallLeft(const Product& product, Scope scope) {
-  for (const Where& where : AllPlaces()) {
-    if (IsSame(where, product, scope)) continue;
-    if (EntryFolder(where.product, where.scope) || RecordOf(where.product, where.scope))
-      return true;
-  }
-  return false;
+  return std::ranges::any_of(AllPlaces(), [&](const Where& where) {
+    return !IsSame(where, product, scope) &&
+           (EntryFolder(where.product, where.scope) || RecordOf(where.product, where.scope));
+  });
 }
 
 }  // namespace uninstall

@@ -56,7 +56,7 @@ TEST(UninstallCommandLine, OnlyAnUnquotedSlashSOfItsOwnIsSilentWhateverElseIsThe
 }
 
 TEST(UninstallCommandLine, TheCleanupTakesOneHandleAndNothingElse) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(0x1a4);
+  auto* const handle = reinterpret_cast<HANDLE>(0x1a4);
   const std::wstring line = uninstall::CleanupCommandLine(L"C:\\Temp\\x y\\Uninstall.exe", handle);
   EXPECT_EQ(line, L"\"C:\\Temp\\x y\\Uninstall.exe\" /Cleanup=1A4");
   const Request read = uninstall::ReadCommandLine(line.substr(line.find(L"\" ") + 2));

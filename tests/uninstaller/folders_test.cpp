@@ -23,7 +23,7 @@ std::wstring ShortPath(const std::wstring& path) {
 // A drive letter no drive has.
 std::wstring MissingDrive() {
   for (wchar_t letter = L'Y'; letter > L'D'; --letter) {
-    const std::wstring root = std::wstring(1, letter) + L":\\";
+    std::wstring root = std::wstring(1, letter) + L":\\";
     if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return root;
   }
   return {};

@@ -20,7 +20,7 @@ namespace {
 constexpr int kUsage = 100;
 
 int Check(const wchar_t* hex) {
-  const auto handle =
+  auto* const handle =
       reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(hex, nullptr, 16)));
   const std::wstring own_hash = uninstall::HashOfFile(win32::ExePath());
   return static_cast<int>(uninstall::CheckStarter(handle, own_hash).check);

@@ -113,8 +113,7 @@ bool Says(const windriver::WindowView& box, const std::string& phrase) {
 
 // The uninstaller's question, as the entry in Apps and Features starts it: a box of its own.
 windriver::WindowView MeetUninstallQuestion(Tour& tour, const windriver::Process& uninstaller) {
-  const windriver::WindowView question =
-      tour.Meet(uninstaller, "confirm", {.class_name = "#32770"});
+  windriver::WindowView question = tour.Meet(uninstaller, "confirm", {.class_name = "#32770"});
   tour.Expect(Says(question, "will be uninstalled from the following folder"),
               "the question to say which folder it uninstalls");
   tour.Expect(question.ButtonLabels() == std::vector<std::string>{"OK", "Cancel"},
@@ -229,7 +228,7 @@ bool UninstallerTour(Tour& tour) {
 bool UninstallerAskingTour(Tour& tour) {
   const std::vector<std::string>& details = tour.details();
   if (details.size() < 2) throw windriver::Error("uninstaller-asking: no exit code and program");
-  const DWORD expected = static_cast<DWORD>(std::stoul(details[0]));
+  const auto expected = static_cast<DWORD>(std::stoul(details[0]));
   std::string arguments;
   for (auto word = details.begin() + 2; word != details.end(); ++word) {
     arguments += (arguments.empty() ? "" : " ") + *word;
