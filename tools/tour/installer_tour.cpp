@@ -157,6 +157,20 @@ bool InstallerForMeTour(Tour& tour) {
   return tour.Finish(process, 0);
 }
 
+bool InstallerElevatedTour(Tour& tour) {
+  // As the installer starts itself again with elevation: the welcome and licence pages, and the
+  // users page, were the first run's.
+  windriver::Process process = tour.Launch("/Elevated /AllUsers");
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const windriver::WindowView first = WaitForPage(wizard, "Next >", "");
+  tour.Expect(std::find(first.texts.begin(), first.texts.end(), kFolderHeader) != first.texts.end(),
+              "the folder page first");
+  NextPage(tour, wizard, "Next >", "", kFolderHeader);
+  NextPage(tour, wizard, "Install");
+  NextPage(tour, wizard, "Finish");
+  return tour.Finish(process, 0);
+}
+
 bool InstallerBusyTour(Tour& tour) {
   windriver::Process process = tour.Launch();
   const HWND wizard = process.WaitForWindow({.class_name = "#32770"});

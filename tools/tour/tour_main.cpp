@@ -32,6 +32,7 @@ constexpr ProgramTour kTours[] = {
     {"dirwatch-initfail", "dirwatch", DirwatchInitFailTour},
     {"installer", "setup", InstallerTour, true},
     {"installer-for-me", "setup", InstallerForMeTour, true},
+    {"installer-elevated", "setup", InstallerElevatedTour, true},
     {"installer-busy", "setup", InstallerBusyTour, true},
     {"installer-refused", "setup", InstallerRefusedTour, true},
     {"installer-foreign", "setup", InstallerForeignTour, true},
