@@ -30,5 +30,7 @@ set(CMAKE_C_FLAGS_INIT "-pthread -femulated-tls")
 # not, and every throw would then abort.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-fuse-ld=lld -L${GCC_DIR} -B${GCC_DIR} -pthread -Wno-unused-command-line-argument")
+# A DLL (the tests build one) links the same way.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-target.cmake)

@@ -9,11 +9,29 @@
 #include "win32/error_text.h"
 
 namespace uninstall {
+namespace {
 
-void ShowStop(std::wstring_view text) {
+int Show(std::wstring_view text, UINT type) {
   const std::wstring caption = std::wstring(kProduct) + L" Uninstall";
   const std::wstring body(text);
-  MessageBoxW(nullptr, body.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+  return MessageBoxW(nullptr, body.c_str(), caption.c_str(), type | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+void ShowStop(std::wstring_view text) { Show(text, MB_OK | MB_ICONSTOP); }
+
+void ShowDone(std::wstring_view text, bool something_stays) {
+  const UINT icon = something_stays ? UINT{MB_ICONEXCLAMATION} : UINT{MB_ICONINFORMATION};
+  Show(text, MB_OK | icon);
+}
+
+bool AskOkCancel(std::wstring_view text) {
+  return Show(text, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) == IDOK;
+}
+
+bool AskRetryCancel(std::wstring_view text) {
+  return Show(text, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
 }
 
 std::wstring ErrorTextOf(DWORD code) {

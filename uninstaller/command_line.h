@@ -1,40 +1,41 @@
 #pragma once
-// The uninstall starter's command lines: what it passes on to the uninstaller it starts, read
-// the way that uninstaller reads its own, and the line of its cleanup run.
+// The uninstaller's command line: an uninstall (the default), its cleanup run, or one of the
+// installer's questions.
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "installs.h"
+#include "places.h"
+
 namespace uninstall {
 
-// The user's arguments as the uninstaller is to get them: without an install folder given with
-// "_?=" (the starter gives its own) and without "/D=", which would take the rest of the line,
-// that folder too; surrounding spaces trimmed.
-std::wstring CoreArguments(std::wstring_view arguments);
-
-// Whether the uninstaller runs silently with these arguments: a "/S" of its own, as the
-// uninstaller itself decides it (upper case, not in quotes, a word of its own).
-bool IsSilent(std::wstring_view arguments);
-
-// The uninstaller at core_path with the arguments, told that a starter waits for it, removing
-// the install of folder: "<core_path>" <arguments> /Starter _?=<folder>. The folder goes last
-// and unquoted, as the uninstaller expects it.
-std::wstring CoreCommandLine(std::wstring_view core_path, std::wstring_view arguments,
-                             std::wstring_view folder);
-
-// What the cleanup run gets: the starter's process, which it waits for, and the folder whose
-// Uninstall.exe it then removes.
-struct Cleanup {
-  HANDLE starter = nullptr;
-  std::wstring folder;
+enum class Mode {
+  kUninstall,
+  kCleanup,      // /Cleanup=<handle>: removes the ended uninstaller's own file
+  kInstalls,     // /Installs <answer file>: the genuine installs of this product
+  kCheckFolder,  // /CheckFolder=<scope> <answer file> <folder>: can an install go there
+  kRecord,       // /Record=<scope> <made|wanted|none> <folder>: writes the install record
+  kBadRequest,   // one of the installer's questions, asked wrongly
 };
 
-// "<exe_path>" /Cleanup=<handle> <folder>.
-std::wstring CleanupCommandLine(std::wstring_view exe_path, const Cleanup& cleanup);
+struct Request {
+  Mode mode = Mode::kUninstall;
+  bool silent = false;       // an uninstall's /S
+  HANDLE starter = nullptr;  // kCleanup: the uninstaller that started it
+  Scope scope = Scope::kMachine;
+  std::wstring answer_file;  // kInstalls, kCheckFolder
+  std::wstring folder;       // kCheckFolder, kRecord: the rest of the line, as given
+  MyDownloads mydownloads = MyDownloads::kNotWanted;  // kRecord
+};
 
-// The cleanup's arguments, or nothing when these are not a cleanup run's.
-std::optional<Cleanup> ParseCleanup(std::wstring_view arguments);
+// Reads the arguments (the command line after the exe's name). An uninstall reads only "/S"
+// (upper case, a word of its own, as NSIS reads it) and ignores every other word, "_?=" and
+// "/D=" included, whatever its length. A question's switch must be the first word.
+Request ReadCommandLine(std::wstring_view arguments);
+
+// "<exe_path>" /Cleanup=<starter handle in hex>.
+std::wstring CleanupCommandLine(std::wstring_view exe_path, HANDLE starter);
 
 }  // namespace uninstall

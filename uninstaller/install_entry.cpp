@@ -4,10 +4,7 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "paths.h"
-#include "product.h"
 #include "win32/unique_handle.h"
 
 namespace uninstall {
@@ -20,58 +17,54 @@ struct RegistryKeyTraits {
 };
 using UniqueRegistryKey = win32::UniqueHandle<RegistryKeyTraits>;
 
+constexpr wchar_t kEntries[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+HKEY RootOf(Scope scope) {
+  return scope == Scope::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
 // The installer writes the entry in the registry view of its build: the 32-bit one for the
 // 32-bit build, also on 64-bit Windows.
-#ifdef _WIN64
-constexpr REGSAM kView = KEY_WOW64_64KEY;
-#else
-constexpr REGSAM kView = KEY_WOW64_32KEY;
-#endif
+REGSAM ViewOf(const Product& product) { return product.is64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY; }
 
-std::wstring ReadString(HKEY key, const wchar_t* name) {
-  DWORD size = 0;
-  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &size) !=
+}  // namespace
+
+std::optional<std::wstring> EntryFolder(const Product& product, Scope scope) {
+  const std::wstring path = std::wstring(kEntries) + L"\\" + product.name;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(RootOf(scope), path.c_str(), 0, KEY_QUERY_VALUE | ViewOf(product), &opened) !=
       ERROR_SUCCESS) {
-    return {};
+    return std::nullopt;
+  }
+  const UniqueRegistryKey key(opened);
+  DWORD size = 0;
+  if (RegGetValueW(key.get(), nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  const size_t bytes = value.size() * sizeof(wchar_t);
+  size = static_cast<DWORD>(bytes);
+  if (RegGetValueW(key.get(), nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(),
+                   &size) != ERROR_SUCCESS) {
+    return std::wstring();
   }
   value.resize(size / sizeof(wchar_t));
   while (!value.empty() && value.back() == L'\0') value.pop_back();
   return value;
 }
 
-}  // namespace
-
-std::optional<Install> ReadInstall(HKEY root) {
-  const std::wstring path =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::wstring(kProduct);
+bool DeleteEntry(const Product& product, Scope scope) {
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | kView, &opened) != ERROR_SUCCESS) {
-    return std::nullopt;
+  if (RegOpenKeyExW(
+          RootOf(scope), kEntries, 0,
+          DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | ViewOf(product),
+          &opened) != ERROR_SUCCESS) {
+    return !EntryFolder(product, scope);
   }
-  const UniqueRegistryKey key(opened);
-  Install install{ReadString(key.get(), L"InstallLocation"),
-                  ProgramFolderOf(ReadString(key.get(), L"UninstallString"))};
-  if (install.folder.empty() || install.kept_folder.empty()) return std::nullopt;
-  return install;
-}
-
-std::wstring ProgramFolderOf(std::wstring_view uninstall_string) {
-  std::wstring_view program = uninstall_string;
-  if (program.starts_with(L'"')) {
-    program.remove_prefix(1);
-    program = program.substr(0, program.find(L'"'));
-  }
-  return FolderOf(program);
-}
-
-std::wstring FolderOfInstall(const Install& install, std::wstring_view folder) {
-  if (SameFolder(folder, install.folder)) return install.folder;
-  if (SameFolder(folder, install.kept_folder)) return install.kept_folder;
-  return {};
+  const UniqueRegistryKey entries(opened);
+  const LSTATUS status = RegDeleteTreeW(entries.get(), product.name);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || !EntryFolder(product, scope);
 }
 
 }  // namespace uninstall

@@ -18,21 +18,29 @@ std::wstring FileNameOf(std::wstring_view path) {
   return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
 }
 
-bool SameFolder(std::wstring_view a, std::wstring_view b) {
-  const auto without_slash = [](std::wstring_view path) {
-    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.remove_suffix(1);
-    return path;
-  };
-  a = without_slash(a);
-  b = without_slash(b);
-  return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool DeleteFileRetrying(const std::wstring& path) {
   constexpr int kTries = 50;
   constexpr DWORD kPauseMs = 100;
   for (int i = 0; i < kTries; ++i) {
+    // A read-only file cannot be deleted as it is.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
     if (DeleteFileW(path.c_str())) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;

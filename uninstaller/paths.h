@@ -1,5 +1,5 @@
 #pragma once
-// Paths as the starter needs them: wide, since an install folder may have any name.
+// Paths as the uninstaller needs them: wide, since an install folder may have any name.
 #include <string>
 #include <string_view>
 
@@ -11,12 +11,16 @@ std::wstring FolderOf(std::wstring_view path);
 // The last part of path: its file name.
 std::wstring FileNameOf(std::wstring_view path);
 
-// Whether two paths name the same folder as Windows compares names: ignoring case and a
-// trailing backslash.
-bool SameFolder(std::wstring_view a, std::wstring_view b);
+// Whether two names are the same as Windows compares file names: ignoring case.
+bool SameName(std::wstring_view a, std::wstring_view b);
 
-// Deletes the file, trying again for a few seconds while something still holds it (a process
-// that has just ended may hold its exe a moment longer). True when it is gone.
+// Whether something, a file or a folder, has this path.
+bool Exists(const std::wstring& path);
+bool IsFolder(const std::wstring& path);
+
+// Deletes the file, read-only or not, trying again for a few seconds while something still
+// holds it (a process that has just ended may hold its exe a moment longer). True when it is
+// gone.
 bool DeleteFileRetrying(const std::wstring& path);
 
 }  // namespace uninstall

@@ -9,6 +9,7 @@
 #include "rt/program.h"
 #include "rt/threads.h"
 #include "runtime_thread.h"
+#include "win32/dll_search.h"
 #include "window_impl.h"
 
 namespace rt {
@@ -60,6 +61,9 @@ bool CompatibilityCheck() { return MissingRequirement().empty(); }
 void ProgramEntry() {}
 
 int Run(std::span<const ModuleRoutine> modules, MainBody main_body) {
+  // Before anything loads a DLL: a program started from a folder a user can write to loads none
+  // put beside it.
+  win32::RestrictDllSearch();
   ThreadNumber();  // the first thread to ask becomes 1
   for (ModuleRoutine routine : modules) {
     if (routine != nullptr) routine(0);

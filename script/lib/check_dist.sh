@@ -38,10 +38,10 @@ mkdir -p "$WORK"
 for zip in "$NAME-win32" "$NAME-win64" "$NAME-symbols"; do
   (cd "$WORK" && cmake -E tar xf "$DIST/$zip.zip") || fail "$zip.zip does not unpack"
 done
-# The programs' and the uninstall starter's, which only the installers hold (the install tests
-# check the installed one against these).
+# The programs' and the two uninstallers', which only the installers hold (the install tests
+# check the installed ones against these).
 expect_files "$NAME-symbols.zip" "$WORK/$NAME-symbols" \
-  "win32/Uninstall.exe.debug win32/dirwatch.exe.debug win32/racetest.exe.debug win64/Uninstall.exe.debug win64/dirwatch.exe.debug win64/racetest.exe.debug "
+  "win32/Uninstall-machine.exe.debug win32/Uninstall-user.exe.debug win32/dirwatch.exe.debug win32/racetest.exe.debug win64/Uninstall-machine.exe.debug win64/Uninstall-user.exe.debug win64/dirwatch.exe.debug win64/racetest.exe.debug "
 for arch in win32 win64; do
   top="$WORK/$NAME-$arch"
   expect_files "$NAME-$arch.zip" "$top" "LICENSE.txt README.txt dirwatch.exe racetest.exe "

@@ -2,13 +2,19 @@
 """Checks that each given Windows exe is a shippable program of the project.
 
 It must be a GUI-subsystem PE that carries an application manifest (RT_MANIFEST 1), a version
-resource and an icon group 1, imports only DLLs that come with every Windows the programs support
-(Windows 7 and later), normally or delay-loaded, and is hardened: ASLR (DYNAMIC_BASE with its
-relocations, not marked as stripped of them, and HIGH_ENTROPY_VA on 64-bit), DEP (NX_COMPAT), no section
-both writable and executable, and, where the exe still has its symbol table, the stack
-protector's guard linked in.
+resource and an icon group 1, and is hardened: ASLR (DYNAMIC_BASE with its relocations, not marked
+as stripped of them, and HIGH_ENTROPY_VA on 64-bit), DEP (NX_COMPAT), no section both writable and
+executable, and, where the exe still has its symbol table, the stack protector's guard linked in.
+
+It loads DLLs from the system folder only, wherever it runs from (a user may have put a DLL beside
+it): it imports, normally or delay-loaded, only Windows' known DLLs, which the loader takes from
+the system folder whatever the search order (the Windows 7 list), and comctl32.dll only through
+its manifest's Common-Controls dependency; and it names SetDefaultDllDirectories, which it looks
+up to search the system folder only for every later load.
 
   --version X.Y.Z   the version resource must say this version
+  --level LEVEL     the manifest's requestedExecutionLevel must be LEVEL (asInvoker,
+                    requireAdministrator, highestAvailable)
   --stripped        no debug sections or symbols, and a debug link naming the symbol file
   --symbols DIR     with --stripped: the linked symbol file is in DIR and its checksum matches
   --dump            also prints what was found
@@ -18,6 +24,7 @@ Reads the PE with pefile (Debian's python3-pefile, seen by the system's /usr/bin
 
 import argparse
 import os
+import re
 import struct
 import sys
 import zlib
@@ -38,13 +45,21 @@ BASERELOC = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
 RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
 COFF_SYMBOL_SIZE = 18
 
-# DLLs that every supported Windows, Windows 7 included, has; anything else would have to ship
-# next to the exe. (shcore.dll, say, came with Windows 8.1.)
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
-               "comctl32.dll", "comdlg32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",
-               "ntdll.dll", "ws2_32.dll", "shlwapi.dll", "uxtheme.dll", "dwmapi.dll",
-               "version.dll", "imm32.dll", "winmm.dll", "bcrypt.dll", "psapi.dll",
-               "uiautomationcore.dll", "crypt32.dll", "secur32.dll"}
+# Windows 7's known DLLs (HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs), which
+# the loader maps from the system folder whatever the search order, and ntdll.dll, which is in
+# every process before anything is loaded. A DLL of any other name is searched for beside the exe
+# first.
+KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll",
+              "iertutil.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "lpk.dll", "msctf.dll",
+              "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
+              "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
+              "urlmon.dll", "user32.dll", "usp10.dll", "wininet.dll", "wldap32.dll", "ws2_32.dll",
+              "ntdll.dll"}
+# Not a known DLL, but the manifest's dependency on this assembly makes the loader take it from
+# the system's side-by-side store.
+COMMON_CONTROLS = "comctl32.dll"
+COMMON_CONTROLS_ASSEMBLY = b"Microsoft.Windows.Common-Controls"
+SET_DEFAULT_DLL_DIRECTORIES = b"SetDefaultDllDirectories\0"
 
 # A delay-load descriptor (ImgDelayDescr): attributes, then the RVAs of the DLL's name, its
 # module handle, its import address and name tables, the bound and unload tables, a time stamp.
@@ -163,6 +178,25 @@ class Exe:
             found[entry.id] = {e.id for e in entry.directory.entries if e.id is not None}
         return found
 
+    def manifest(self):
+        """The bytes of RT_MANIFEST 1, or b"" when there is none."""
+        root = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        for entry in root.entries if root else []:
+            if entry.id != RT_MANIFEST:
+                continue
+            for name in entry.directory.entries:
+                if name.id != 1:
+                    continue
+                for language in name.directory.entries:
+                    data = language.data.struct
+                    return self.pe.get_data(data.OffsetToData, data.Size)
+        return b""
+
+    def execution_level(self):
+        """The manifest's requestedExecutionLevel, or None."""
+        match = re.search(rb'requestedExecutionLevel\s+level="([^"]*)"', self.manifest())
+        return match.group(1).decode("ascii", "replace") if match else None
+
     def version_strings(self):
         pairs = {}
         for info in getattr(self.pe, "FileInfo", []):
@@ -204,6 +238,24 @@ def hardening_problems(exe):
     return problems
 
 
+def dll_search_problems(exe):
+    problems = []
+    common_controls = COMMON_CONTROLS_ASSEMBLY in exe.manifest()
+    unknown = []
+    for dll in exe.imports():
+        name = dll.lower()
+        if name == COMMON_CONTROLS and not common_controls:
+            problems.append("imports %s without the manifest's Common-Controls dependency" % dll)
+        elif name not in KNOWN_DLLS and name != COMMON_CONTROLS:
+            unknown.append(dll)
+    unknown += [d + " (delay-loaded)" for d in exe.delay_imports() if d.lower() not in KNOWN_DLLS]
+    if unknown:
+        problems.append("imports DLLs that are not known DLLs: " + ", ".join(unknown))
+    if SET_DEFAULT_DLL_DIRECTORIES not in exe.data:
+        problems.append("never names SetDefaultDllDirectories: later loads search its own folder")
+    return problems
+
+
 def stripped_problems(exe, symbols_dir):
     problems = []
     debug = [exe.section_name(s) for s in exe.pe.sections
@@ -242,10 +294,9 @@ def check(path, args):
         problems.append("no RT_VERSION")
     if 1 not in res.get(RT_ICON_GROUP, set()):
         problems.append("no RT_GROUP_ICON 1")
-    foreign = [d for d in exe.imports() if d.lower() not in SYSTEM_DLLS]
-    foreign += [d + " (delay-loaded)" for d in exe.delay_imports() if d.lower() not in SYSTEM_DLLS]
-    if foreign:
-        problems.append("imports non-system DLLs: " + ", ".join(foreign))
+    problems += dll_search_problems(exe)
+    if args.level and exe.execution_level() != args.level:
+        problems.append("requestedExecutionLevel %r, expected %r" % (exe.execution_level(), args.level))
     strings = exe.version_strings()
     if args.version and strings.get("FileVersion") != args.version:
         problems.append("FileVersion %r, expected %r" % (strings.get("FileVersion"), args.version))
@@ -270,6 +321,7 @@ def check(path, args):
             print("  %-16s %s" % (key, value))
         if exe.debug_link():
             print("  debug link %s (CRC %08x)" % exe.debug_link())
+        print("  requestedExecutionLevel %s" % exe.execution_level())
     for problem in problems:
         print("%s: %s" % (path, problem), file=sys.stderr)
     return not problems
@@ -279,6 +331,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Checks the project's Windows programs.")
     parser.add_argument("--dump", action="store_true")
     parser.add_argument("--version")
+    parser.add_argument("--level")
     parser.add_argument("--stripped", action="store_true")
     parser.add_argument("--symbols")
     parser.add_argument("exes", nargs="+")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # script/package --sign with a throwaway self-signed certificate: every program in both zips,
-# both installers, and the uninstall starter and uninstaller each installer writes (installed
-# silently into a fresh Wine prefix) carry a signature that verifies against it, and the
-# unsigned release in dist/ carries none.
+# both installers, and the uninstallers each installer writes (installed silently into a fresh
+# Wine prefix, for all users and for the user) carry a signature that verifies against it, and
+# the unsigned release in dist/ carries none.
 #   script/lib/sign_test.sh UNSIGNED-DIST-FOLDER
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -41,19 +41,22 @@ while IFS= read -r -d '' exe; do
   fi
 done < <(find "$WORK/unpacked" "$WORK/dist" -name '*.exe' -print0)
 
-# The uninstall starter is signed with the programs before CPack packs them, the uninstaller it
-# runs by makensis; the installer writes both at install time. Both builds installed.
+# The uninstallers are signed with the programs before CPack packs them; the installer writes
+# the one of its scope at install time. Both builds installed, each for all users and for the
+# user.
 export WINEPREFIX="$WORK/prefix"
 wine_prefix_fresh win64
 for arch in win32 win64; do
   "$ROOT/script/lib/wine-run" "$(echo "$WORK"/dist/*-$arch-setup.exe)" /S </dev/null
+  "$ROOT/script/lib/wine-run" "$(echo "$WORK"/dist/*-$arch-setup.exe)" /S /CurrentUser </dev/null
 done
 wineserver -w
+local_app="users/$(cd "$WINEPREFIX/drive_c/users" && ls | grep -v '^Public$' | head -1)/AppData/Local"
 installed=(
   "Program Files (x86)/rt demos/Uninstall.exe" "Program Files (x86)/rt demos/racetest.exe"
-  "Program Files (x86)/Common Files/rt demos/uninstall-core.exe"
+  "$local_app/Programs/rt demos/Uninstall.exe"
   "Program Files/rt demos (64-bit)/Uninstall.exe" "Program Files/rt demos (64-bit)/racetest.exe"
-  "Program Files/Common Files/rt demos (64-bit)/uninstall-core.exe"
+  "$local_app/Programs/rt demos (64-bit)/Uninstall.exe"
 )
 for exe in "${installed[@]}"; do
   if osslsigncode verify -CAfile "$WORK/cert.pem" -in "$WINEPREFIX/drive_c/$exe" \
@@ -66,7 +69,7 @@ for exe in "${installed[@]}"; do
 done
 wineserver -k >/dev/null 2>&1 || true
 [ "$signed" -eq 12 ] ||
-  fail "$signed signed exes verified, not 12 (four programs, two installers, and of each build the installed uninstall starter, uninstaller and a program)"
+  fail "$signed signed exes verified, not 12 (four programs, two installers, and of each build a program and the uninstallers installed for all users and for the user)"
 echo "ok: $signed signed exes verify against the test certificate"
 
 # Without --sign nothing is signed: the exes have no certificate table at all.

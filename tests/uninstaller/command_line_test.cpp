@@ -1,5 +1,6 @@
-// What the starter passes on to the uninstaller, read the way the uninstaller reads its own
-// command line, and where it finds the uninstaller of an install.
+// The uninstaller's reading of its command line: an uninstall reads /S as NSIS reads it and
+// nothing else, however long the line; the cleanup and the installer's questions are read
+// strictly.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,98 +8,98 @@
 #include <string>
 
 #include "command_line.h"
-#include "install_entry.h"
 
 namespace {
 
-struct ArgumentsCase {
-  const wchar_t* given;
-  const wchar_t* passed_on;
+using uninstall::Mode;
+using uninstall::MyDownloads;
+using uninstall::Request;
+using uninstall::Scope;
+
+struct UninstallCase {
+  std::wstring arguments;
   bool silent;
 };
 
-// The user's arguments, as the uninstaller gets them, and whether it then runs silently.
-const ArgumentsCase kArgumentsCases[] = {
-    {L"", L"", false},
-    {L"/S", L"/S", true},
-    {L"  /S  ", L"/S", true},
-    // A folder given with _?= takes the rest of the line; the starter gives its own.
-    {L"/S _?=C:\\Program Files (x86)\\rt demos", L"/S", true},
-    {L"_?=C:\\rt demos", L"", false},
-    {L"/S _?=C:\\a _?=C:\\b", L"/S", true},
-    // /D= ends the switches and would take the starter's own _?= with it.
-    {L"/S /D=C:\\Tools\\rt demos", L"/S", true},
-    {L"/D=C:\\x /S", L"", false},
-    // Only "/S" itself, in upper case and unquoted, is the silent switch.
-    {L"/s", L"/s", false},
-    {L"/SD", L"/SD", false},
-    {L"\"/S\"", L"\"/S\"", false},
-    {L"/NCRC /S", L"/NCRC /S", true},
-    {L"/Starter", L"/Starter", false},
-    // A quoted word is one word, whatever it holds.
-    {L"\"a /D=b\" /S", L"\"a /D=b\" /S", true},
-};
-
-TEST(UninstallArguments, PassedOnAsTheUninstallerReadsThem) {
-  for (const ArgumentsCase& c : kArgumentsCases) {
-    SCOPED_TRACE(testing::Message() << "given: [" << c.given << "]");
-    const std::wstring passed_on = uninstall::CoreArguments(c.given);
-    EXPECT_EQ(passed_on, c.passed_on);
-    EXPECT_EQ(uninstall::IsSilent(passed_on), c.silent);
+TEST(UninstallCommandLine, OnlyAnUnquotedSlashSOfItsOwnIsSilentWhateverElseIsThere) {
+  const std::wstring long_word = L"/" + std::wstring(959, L'x');
+  const std::wstring longer_word = L"/" + std::wstring(39999, L'x');
+  const UninstallCase cases[] = {
+      {L"", false},
+      {L"/S", true},
+      {L"  /S  ", true},
+      {L"/NCRC /S", true},
+      {L"/s", false},
+      {L"/SD", false},
+      {L"\"/S\"", false},
+      {L"\"a /S\"", false},
+      // NSIS takes the rest of the line after these as a folder: a /S there is part of it.
+      {L"/S _?=C:\\Program Files (x86)\\rt demos", true},
+      {L"_?=C:\\x /S", false},
+      {L"/D=C:\\x /S", false},
+      {L"/S /D=C:\\Tools\\rt demos", true},
+      // Lines NSIS would cut at 1,024 characters: read whole.
+      {long_word + L" /S", true},
+      {L"/S " + long_word, true},
+      {longer_word + L" /S", true},
+      {longer_word, false},
+      // The installer's questions only as the first word; elsewhere they are unknown words.
+      {L"/S /Installs C:\\a.ini", true},
+  };
+  for (const UninstallCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "arguments of " << c.arguments.size() << " characters: ["
+                                    << c.arguments.substr(0, 80) << "]");
+    const Request request = uninstall::ReadCommandLine(c.arguments);
+    EXPECT_EQ(request.mode, Mode::kUninstall);
+    EXPECT_EQ(request.silent, c.silent);
   }
 }
 
-TEST(UninstallArguments, CoreLineEndsWithTheFolderUnquoted) {
-  EXPECT_EQ(
-      uninstall::CoreCommandLine(L"C:\\Users\\A B\\Temp\\x\\core.exe", L"/S",
-                                 L"C:\\Program Files (x86)\\rt démos ✓"),
-      L"\"C:\\Users\\A B\\Temp\\x\\core.exe\" /S /Starter _?=C:\\Program Files (x86)\\rt démos ✓");
-  EXPECT_EQ(uninstall::CoreCommandLine(L"C:\\t\\core.exe", L"", L"C:\\rt demos"),
-            L"\"C:\\t\\core.exe\" /Starter _?=C:\\rt demos");
-}
+TEST(UninstallCommandLine, TheCleanupTakesOneHandleAndNothingElse) {
+  auto* const handle = reinterpret_cast<HANDLE>(0x1a4);
+  const std::wstring line = uninstall::CleanupCommandLine(L"C:\\Temp\\x y\\Uninstall.exe", handle);
+  EXPECT_EQ(line, L"\"C:\\Temp\\x y\\Uninstall.exe\" /Cleanup=1A4");
+  const Request read = uninstall::ReadCommandLine(line.substr(line.find(L"\" ") + 2));
+  EXPECT_EQ(read.mode, Mode::kCleanup);
+  EXPECT_EQ(read.starter, handle);
 
-TEST(UninstallCleanup, ReadsBackWhatTheStarterWrote) {
-  const uninstall::Cleanup written{reinterpret_cast<HANDLE>(0x1a4),
-                                   L"C:\\rt démos ✓\\with  spaces"};
-  const std::wstring line = uninstall::CleanupCommandLine(L"C:\\Temp\\x\\Uninstall.exe", written);
-  const std::wstring arguments = line.substr(line.find(L"\" ") + 2);
-  const auto read = uninstall::ParseCleanup(arguments);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->starter, written.starter);
-  EXPECT_EQ(read->folder, written.folder);
-}
-
-TEST(UninstallCleanup, OtherArgumentsAreNoCleanup) {
+  // The old form with a folder to clean up, and handles that are not hex of a pointer's size.
   for (const wchar_t* arguments :
-       {L"", L"/S", L"/Cleanup=", L"/Cleanup=1A4", L"/Cleanup=1A4 ", L"/Cleanup=xyz C:\\a",
-        L"/cleanup=1A4 C:\\a", L"/Cleanup=1234567890ABCDEF01 C:\\a"}) {
+       {L"/Cleanup=8 C:\\target", L"/Cleanup=", L"/Cleanup=xyz", L"/Cleanup=1a4",
+        L"/Cleanup=1234567890ABCDEF01", L"/Cleanup=8 /S"}) {
     SCOPED_TRACE(testing::Message() << "arguments: [" << arguments << "]");
-    EXPECT_FALSE(uninstall::ParseCleanup(arguments));
+    EXPECT_EQ(uninstall::ReadCommandLine(arguments).mode, Mode::kBadRequest);
   }
 }
 
-TEST(UninstallEntry, KeptFolderFromTheUninstallString) {
-  EXPECT_EQ(
-      uninstall::ProgramFolderOf(L"\"C:\\Program Files\\Common Files\\rt demos\\Uninstall.exe\""),
-      L"C:\\Program Files\\Common Files\\rt demos");
-  EXPECT_EQ(uninstall::ProgramFolderOf(L"\"C:\\kept\\Uninstall.exe\" /S"), L"C:\\kept");
-  EXPECT_EQ(uninstall::ProgramFolderOf(L"C:\\kept\\Uninstall.exe"), L"C:\\kept");
-  EXPECT_EQ(uninstall::ProgramFolderOf(L""), L"");
-}
+TEST(UninstallCommandLine, TheInstallersQuestionsGiveTheFolderAsTyped) {
+  const Request installs = uninstall::ReadCommandLine(L"/Installs \"C:\\T m\\ns1.tmp\\a.ini\"");
+  EXPECT_EQ(installs.mode, Mode::kInstalls);
+  EXPECT_EQ(installs.answer_file, L"C:\\T m\\ns1.tmp\\a.ini");
 
-TEST(UninstallEntry, AFolderBelongsToTheInstallAsWindowsComparesNames) {
-  const uninstall::Install install{L"C:\\Program Files (x86)\\rt demos",
-                                   L"C:\\Program Files (x86)\\Common Files\\rt demos"};
-  // The install's own spelling is what the uninstaller compares with.
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L"c:\\PROGRAM FILES (X86)\\RT DEMOS"),
-            install.folder);
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L"C:\\Program Files (x86)\\rt demos\\"),
-            install.folder);
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L"C:\\Program Files (x86)\\Common Files\\RT Demos"),
-            install.kept_folder);
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L"C:\\Program Files (x86)\\rt demos2"), L"");
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L"C:\\Users\\Public\\Documents\\notes"), L"");
-  EXPECT_EQ(uninstall::FolderOfInstall(install, L""), L"");
+  const Request check = uninstall::ReadCommandLine(
+      L"/CheckFolder=user \"C:\\t\\a.ini\" C:\\rt démos ✓\\two  spaces ");
+  EXPECT_EQ(check.mode, Mode::kCheckFolder);
+  EXPECT_EQ(check.scope, Scope::kUser);
+  EXPECT_EQ(check.answer_file, L"C:\\t\\a.ini");
+  EXPECT_EQ(check.folder, L"C:\\rt démos ✓\\two  spaces ");
+
+  const Request record = uninstall::ReadCommandLine(L"/Record=machine wanted C:\\Program Files\\x");
+  EXPECT_EQ(record.mode, Mode::kRecord);
+  EXPECT_EQ(record.scope, Scope::kMachine);
+  EXPECT_EQ(record.mydownloads, MyDownloads::kWanted);
+  EXPECT_EQ(record.folder, L"C:\\Program Files\\x");
+  EXPECT_EQ(uninstall::ReadCommandLine(L"/Record=user made C:\\x").mydownloads, MyDownloads::kMade);
+  EXPECT_EQ(uninstall::ReadCommandLine(L"/Record=user none C:\\x").mydownloads,
+            MyDownloads::kNotWanted);
+
+  for (const wchar_t* arguments :
+       {L"/Installs", L"/Installs a.ini b", L"/Installs=x a.ini", L"/CheckFolder=user a.ini",
+        L"/CheckFolder=everyone a.ini C:\\x", L"/CheckFolder a.ini C:\\x",
+        L"/Record=user maybe C:\\x", L"/Record=user made", L"/Record=user \"made\" C:\\x"}) {
+    SCOPED_TRACE(testing::Message() << "arguments: [" << arguments << "]");
+    EXPECT_EQ(uninstall::ReadCommandLine(arguments).mode, Mode::kBadRequest);
+  }
 }
 
 }  // namespace

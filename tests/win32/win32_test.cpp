@@ -1,5 +1,6 @@
 // The owned handles close what they own with their kind's closer and know their kind's "none";
-// the error text and the exe's folder read as the messages that use them need.
+// the error text and the exe's folder read as the messages that use them need; and once the DLL
+// search is restricted, a DLL beside the exe is no longer loaded.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "win32/dll_search.h"
 #include "win32/error_text.h"
 #include "win32/exe_folder.h"
 #include "win32/unique_handle.h"
@@ -93,6 +95,21 @@ TEST(ExePath, IsTheRunningExeInItsFolder) {
   ASSERT_GT(path.size(), folder.size());
   EXPECT_EQ(path.substr(path.size() - 15), L"win32_tests.exe");
   EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(DllSearch, OnceRestrictedADllBesideTheExeIsNotLoaded) {
+  // Found beside the exe by the default search order.
+  const HMODULE before = LoadLibraryW(L"rt_planted.dll");
+  ASSERT_NE(before, nullptr) << "rt_planted.dll is not beside the test: error " << GetLastError();
+  FreeLibrary(before);
+
+  EXPECT_TRUE(win32::RestrictDllSearch());
+  EXPECT_EQ(LoadLibraryW(L"rt_planted.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  // The system's own still load.
+  const HMODULE system = LoadLibraryW(L"version.dll");
+  EXPECT_NE(system, nullptr);
+  if (system != nullptr) FreeLibrary(system);
 }
 
 }  // namespace

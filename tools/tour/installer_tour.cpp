@@ -1,7 +1,9 @@
 // The installer, interactively: welcome, licence, users, folder, components, then the finish
-// page; the installer while a program of ours runs, which asks to close it; the 64-bit
+// page; the installer while a program of ours runs, which asks to close it; a folder holding
+// files of our names that are not the install's, which the folder page refuses; the 64-bit
 // installer on 32-bit Windows, which says why it cannot go on and ends; the uninstall as the
-// entry in Apps and Features starts it; and a copy of the uninstaller in a folder of no
+// entry in Apps and Features starts it, one cancelled at its question while another program
+// runs, and one ended from outside there; and a copy of the uninstaller in a folder of no
 // install, which says so and removes nothing.
 #include <windows.h>
 
@@ -100,38 +102,23 @@ void PagesUpToInstall(Tour& tour, HWND wizard, bool shots, bool only_for_me = fa
   NextPage(tour, wizard, "Next >", shots ? "folder" : "", kFolderHeader);
 }
 
-struct WizardSearch {
-  DWORD starter_id;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindUninstallWizard(HWND hwnd, LPARAM lparam) {
-  auto& search = *reinterpret_cast<WizardSearch*>(lparam);
-  DWORD process_id = 0;
-  GetWindowThreadProcessId(hwnd, &process_id);
-  if (process_id != search.starter_id && IsWindowVisible(hwnd) &&
-      windriver::ClassNameOf(hwnd) == "#32770" &&
-      windriver::TextOf(hwnd).find(" Uninstall") != std::string::npos) {
-    search.found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
+// What a box says holds the phrase; a box's text reads its line breaks as spaces, so a phrase
+// may run across them.
+bool Says(const windriver::WindowView& box, const std::string& phrase) {
+  std::string text = box.Text();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text.find(phrase) != std::string::npos;
 }
 
-// The uninstaller's wizard, which belongs to the uninstaller the starter has started, a process
-// of its own: found by its caption, "<product> Uninstall" (NSIS adds a space).
-HWND WaitForUninstallWizard(const windriver::Process& starter) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  WizardSearch search{starter.id()};
-  while (search.found == nullptr) {
-    if (!starter.Running()) throw windriver::Error("the starter ended before a wizard appeared");
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw windriver::Error("no uninstall wizard appeared");
-    }
-    Sleep(50);
-    EnumWindows(FindUninstallWizard, reinterpret_cast<LPARAM>(&search));
-  }
-  return search.found;
+// The uninstaller's question, as the entry in Apps and Features starts it: a box of its own.
+windriver::WindowView MeetUninstallQuestion(Tour& tour, const windriver::Process& uninstaller) {
+  windriver::WindowView question = tour.Meet(uninstaller, "confirm", {.class_name = "#32770"});
+  tour.Expect(Says(question, "will be uninstalled from the following folder"),
+              "the question to say which folder it uninstalls");
+  tour.Expect(question.ButtonLabels() == std::vector<std::string>{"OK", "Cancel"},
+              "the buttons OK and Cancel");
+  return question;
 }
 
 // A program that stops at once with a box saying why: the box (shot as shot) reads each of
@@ -170,6 +157,20 @@ bool InstallerForMeTour(Tour& tour) {
   return tour.Finish(process, 0);
 }
 
+bool InstallerElevatedTour(Tour& tour) {
+  // As the installer starts itself again with elevation: the welcome and licence pages, and the
+  // users page, were the first run's.
+  windriver::Process process = tour.Launch("/Elevated /AllUsers");
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const windriver::WindowView first = WaitForPage(wizard, "Next >", "");
+  tour.Expect(std::find(first.texts.begin(), first.texts.end(), kFolderHeader) != first.texts.end(),
+              "the folder page first");
+  NextPage(tour, wizard, "Next >", "", kFolderHeader);
+  NextPage(tour, wizard, "Install");
+  NextPage(tour, wizard, "Finish");
+  return tour.Finish(process, 0);
+}
+
 bool InstallerBusyTour(Tour& tour) {
   windriver::Process process = tour.Launch();
   const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
@@ -199,13 +200,74 @@ bool InstallerRefusedTour(Tour& tour) {
                      "the box to say that the 64-bit installer needs 64-bit Windows", 2);
 }
 
+bool InstallerForeignTour(Tour& tour) {
+  if (tour.details().empty()) throw windriver::Error("installer-foreign: no folder given");
+  windriver::Process process = tour.Launch("/D=" + tour.details()[0]);
+  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  NextPage(tour, wizard, "Next >");
+  NextPage(tour, wizard, "I Agree");
+  NextPage(tour, wizard, "Next >", "", kUsersHeader);
+  NextPage(tour, wizard, "Next >", "", kFolderHeader);
+  const windriver::WindowView box =
+      tour.Meet(process, "foreign", {.class_name = "#32770", .except = {wizard}});
+  tour.Expect(Says(box, "replaces no file it did not install"),
+              "the box to say that the installer replaces no file of the user's");
+  for (auto name = tour.details().begin() + 1; name != tour.details().end(); ++name) {
+    tour.Expect(Says(box, *name), "the box to name " + *name);
+  }
+  tour.Press(box, "OK");
+  // Still on the folder page, to choose another; Cancel, and Yes to quitting.
+  const windriver::WindowView page = WaitForPage(wizard, "Next >", kFolderHeader);
+  tour.Press(page, "Cancel", false);
+  const windriver::WindowView quit =
+      tour.Meet(process, "quit", {.class_name = "#32770", .except = {wizard}});
+  tour.Press(quit, "Yes");
+  // The installer's exit code for "cancelled".
+  return tour.Finish(process, 1);
+}
+
 bool UninstallerTour(Tour& tour) {
-  windriver::Process starter = tour.Launch();
-  const HWND wizard = WaitForUninstallWizard(starter);
-  NextPage(tour, wizard, "Uninstall", "confirm");
-  NextPage(tour, wizard, "Close", "done");
-  // The starter has waited for the uninstall, and its exit code is the uninstall's.
-  return tour.Finish(starter, 0);
+  windriver::Process uninstaller = tour.Launch();
+  tour.Press(MeetUninstallQuestion(tour, uninstaller), "OK");
+  const windriver::WindowView done = tour.Meet(uninstaller, "done", {.class_name = "#32770"});
+  tour.Expect(Says(done, "has been uninstalled from your computer"), "the box to say it is done");
+  for (const std::string& phrase : tour.details()) {
+    tour.Expect(Says(done, phrase), "the box to say \"" + phrase + "\"");
+  }
+  tour.Press(done, "OK");
+  // The exit code of a finished uninstall, whatever stays.
+  return tour.Finish(uninstaller, 0);
+}
+
+bool UninstallerAskingTour(Tour& tour) {
+  const std::vector<std::string>& details = tour.details();
+  if (details.size() < 2) throw windriver::Error("uninstaller-asking: no exit code and program");
+  const auto expected = static_cast<DWORD>(std::stoul(details[0]));
+  std::string arguments;
+  for (auto word = details.begin() + 2; word != details.end(); ++word) {
+    arguments += (arguments.empty() ? "" : " ") + *word;
+  }
+  windriver::Process uninstaller = tour.Launch();
+  const windriver::WindowView question = MeetUninstallQuestion(tour, uninstaller);
+  // While it asks, the other program runs to its end.
+  std::printf("%s: while it asks: %s %s\n", tour.name().c_str(), details[1].c_str(),
+              arguments.c_str());
+  const windriver::Process other = windriver::Process::Launch(details[1], arguments);
+  const DWORD code = other.ExitCode(windriver::Timeout{180000});
+  std::printf("  exit code %lu\n", static_cast<unsigned long>(code));
+  tour.Expect(code == expected, "exit code " + details[0] + " from " + details[1]);
+  tour.Press(question, "Cancel");
+  // The uninstaller's exit code for "cancelled": nothing changed.
+  return tour.Finish(uninstaller, 1);
+}
+
+bool UninstallerEndedTour(Tour& tour) {
+  windriver::Process uninstaller = tour.Launch();
+  MeetUninstallQuestion(tour, uninstaller);
+  // As Task Manager's End task does.
+  uninstaller.Terminate(1);
+  std::printf("%s: ended from outside at its question\n", tour.name().c_str());
+  return true;
 }
 
 bool UninstallerElsewhereTour(Tour& tour) {

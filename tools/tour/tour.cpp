@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
-Tour::Tour(std::string name, std::string program, std::string screens_folder, std::string exe)
+Tour::Tour(std::string name, std::string program, std::string screens_folder, std::string exe,
+           std::vector<std::string> details)
     : name_(std::move(name)),
       program_(std::move(program)),
       screens_folder_(std::move(screens_folder)),
-      exe_(std::move(exe)) {
+      exe_(std::move(exe)),
+      details_(std::move(details)) {
   while (!screens_folder_.empty() &&
          (screens_folder_.back() == '/' || screens_folder_.back() == '\\')) {
     screens_folder_.pop_back();

@@ -12,11 +12,14 @@
 class Tour {
  public:
   // name: the tour's own name, which prefixes its screenshots; program: the exe it drives;
-  // exe: where that exe is, when not in the tour's own folder (an installed copy).
-  Tour(std::string name, std::string program, std::string screens_folder, std::string exe = {});
+  // exe: where that exe is, when not in the tour's own folder (an installed copy); details:
+  // what the tour is told besides (a folder to give, phrases a box must hold).
+  Tour(std::string name, std::string program, std::string screens_folder, std::string exe = {},
+       std::vector<std::string> details = {});
 
   const std::string& name() const { return name_; }
   const std::string& program() const { return program_; }
+  const std::vector<std::string>& details() const { return details_; }
 
   // Starts the exe, by default <program>.exe from the tour's own folder.
   windriver::Process Launch(const std::string& arguments = {}) const;
@@ -43,6 +46,7 @@ class Tour {
   std::string program_;
   std::string screens_folder_;
   std::string exe_;
+  std::vector<std::string> details_;
   std::vector<HWND> met_;
   int shots_ = 0;
 };

@@ -9,13 +9,21 @@ bool DirwatchTour(Tour& tour);  // dirwatch_tour.cpp, like the two below
 // set the real c:\mydownloads aside while they run and put it back afterwards.
 bool DirwatchMissingTour(Tour& tour);
 bool DirwatchInitFailTour(Tour& tour);
-// The installer given on the command line: its pages (all users, or only for me), its box
-// while the installed dirwatch runs, and the 64-bit one's refusal on 32-bit Windows; the
-// uninstall through the Uninstall.exe given, and the box of one copied to a folder of no
-// install (installer_tour.cpp).
+// The installer given on the command line: its pages (all users, or only for me, or as it runs
+// when it has started itself again with elevation: from the folder page on), its box
+// while the installed dirwatch runs, its refusal of a folder holding files of our names that are
+// not the install's (details: the folder, then the names), and the 64-bit one's refusal on
+// 32-bit Windows; the uninstall through the Uninstall.exe given (details: phrases its last box
+// must hold), the same cancelled at its question once a program has run meanwhile (details: its
+// expected exit code, the program, its arguments), or ended from outside there, and the box of
+// one copied to a folder of no install (installer_tour.cpp).
 bool InstallerTour(Tour& tour);
 bool InstallerForMeTour(Tour& tour);
+bool InstallerElevatedTour(Tour& tour);
 bool InstallerBusyTour(Tour& tour);
+bool InstallerForeignTour(Tour& tour);
 bool InstallerRefusedTour(Tour& tour);
 bool UninstallerTour(Tour& tour);
+bool UninstallerAskingTour(Tour& tour);
+bool UninstallerEndedTour(Tour& tour);
 bool UninstallerElsewhereTour(Tour& tour);

@@ -10,7 +10,8 @@ namespace rt {
 using ModuleRoutine = void (*)(LONG flag);
 using MainBody = void (*)();
 
-// Runs a program: the runtime's start, calling each module routine with 0 in table order;
+// Runs a program: DLLs from then on are searched for in the system folder only; the runtime's
+// start, calling each module routine with 0 in table order;
 // the compatibility check (on failure the user is told and main_body is skipped);
 // main_body on the calling thread, which becomes thread 1; the close-down; each module
 // routine with a non-zero flag in reverse table order. Returns the exit code, 0.
