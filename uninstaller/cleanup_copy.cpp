@@ -28,7 +28,7 @@ struct LocalFreeTraits {
 
 bool IsDigits(std::wstring_view text) {
   return !text.empty() &&
-         std::ranges::all_of(text, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+         std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 }  // namespace

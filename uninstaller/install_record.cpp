@@ -15,7 +15,7 @@ constexpr wchar_t kInstall[] = L"Install";
 constexpr wchar_t kFiles[] = L"Files";
 
 bool IsHash(const std::wstring& text) {
-  return text.size() == 64 && std::ranges::all_of(text, [](wchar_t c) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](wchar_t c) {
            return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
          });
 }

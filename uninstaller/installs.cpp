@@ -72,14 +72,16 @@ bool CountsAsMade(MyDownloads choice) {
   if (choice == MyDownloads::kNotWanted || !IsFolder(kMyDownloads)) return false;
   // This install's own record from before counts only as long as it is genuine: an upgrade
   // keeps the mark of the first install.
-  return std::ranges::any_of(AllPlaces(), [](const Where& where) {
+  const auto places = AllPlaces();
+  return std::any_of(places.begin(), places.end(), [](const Where& where) {
     const std::optional<Install> install = FindInstall(where.product, where.scope);
     return install && install->record.made_mydownloads;
   });
 }
 
 bool OtherInstallLeft(const Product& product, Scope scope) {
-  return std::ranges::any_of(AllPlaces(), [&](const Where& where) {
+  const auto places = AllPlaces();
+  return std::any_of(places.begin(), places.end(), [&](const Where& where) {
     return !IsSame(where, product, scope) &&
            (EntryFolder(where.product, where.scope) || RecordOf(where.product, where.scope));
   });

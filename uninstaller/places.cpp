@@ -19,6 +19,7 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   return folder;
 }
 
+#ifndef _WIN64
 bool IsWow64() {
   BOOL wow64 = FALSE;
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -48,15 +49,16 @@ std::wstring CommonFiles64FromWow64() {
   }
   return value;
 }
+#endif
 
 std::wstring CommonFiles(bool is64) {
   if (!is64) return KnownFolder(FOLDERID_ProgramFilesCommonX86);
-  if constexpr (sizeof(void*) == 8) {
-    return KnownFolder(FOLDERID_ProgramFilesCommon);
-  } else {
-    // A 32-bit Windows has no 64-bit build installed.
-    return IsWow64() ? CommonFiles64FromWow64() : std::wstring();
-  }
+#ifdef _WIN64
+  return KnownFolder(FOLDERID_ProgramFilesCommon);
+#else
+  // A 32-bit Windows has no 64-bit build installed.
+  return IsWow64() ? CommonFiles64FromWow64() : std::wstring();
+#endif
 }
 
 std::wstring Below(const std::wstring& folder, const wchar_t* name) {

@@ -30,3 +30,29 @@ long double __cdecl _strtold_l(const char*, char**, _locale_t);
 #ifdef __cplusplus
 }
 #endif
+
+/* MinGW-w64's headers name each COM interface's GUID with __CRT_UUID_DECL, which declares
+   nothing for a compiler other than GCC, where the SDK's headers give the interface
+   __declspec(uuid(...)); __uuidof (IID_PPV_ARGS) would then find no GUID. Here it gets the
+   headers' own emulation, as GCC does. */
+#ifdef __cplusplus
+#undef USE___UUIDOF
+#define USE___UUIDOF 0
+#undef __CRT_UUID_DECL
+#define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)              \
+  extern "C++" {                                                                      \
+  template <>                                                                         \
+  struct __mingw_uuidof_s<type> {                                                     \
+    static constexpr IID __uuid_inst = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}; \
+  };                                                                                  \
+  template <>                                                                         \
+  constexpr const GUID& __mingw_uuidof<type>() {                                      \
+    return __mingw_uuidof_s<type>::__uuid_inst;                                       \
+  }                                                                                   \
+  template <>                                                                         \
+  constexpr const GUID& __mingw_uuidof<type*>() {                                     \
+    return __mingw_uuidof_s<type>::__uuid_inst;                                       \
+  }                                                                                   \
+  }
+#define __uuidof(type) __mingw_uuidof<__typeof(type)>()
+#endif
