@@ -34,6 +34,36 @@ std::size_t First(const Race& race, DWORD thread, Global global, Access access) 
   return static_cast<std::size_t>(found - race.steps.begin());
 }
 
+// The step at which one worker left the lock and the other was the next to enter it; the
+// number of steps when the lock never changed hands.
+std::size_t Handover(const Race& race) {
+  std::size_t leave = race.steps.size();
+  for (std::size_t i = 0; i < race.steps.size(); ++i) {
+    const Step& step = race.steps[i];
+    if (step.global != Global::CritSection) continue;
+    if (step.access == Access::Leave) {
+      leave = i;
+    } else if (step.access == Access::Enter && leave < i &&
+               race.steps[leave].thread != step.thread) {
+      return leave;
+    }
+  }
+  return race.steps.size();
+}
+
+// A protected recording in which the lock changed hands. On a busy machine one worker may run
+// alone for the whole of a short recording, so a recording without a handover is made again,
+// longer.
+Race ProtectedWithAHandover() {
+  DWORD run_ms = 20;
+  for (int attempt = 0; attempt < 5; ++attempt, run_ms *= 2) {
+    Race race = race_timeline::RecordRace(true, run_ms, kCapacity);
+    if (Handover(race) < race.steps.size()) return race;
+  }
+  ADD_FAILURE() << "in five protected recordings the lock never changed hands";
+  return {};
+}
+
 TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
   const Race race = race_timeline::RecordRace(false, 0, kCapacity);
   EXPECT_EQ(Joined(race_timeline::Check(race)), "");
@@ -43,7 +73,7 @@ TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
 }
 
 TEST(RecordedRace, ProtectedNeverReadsAWrongSumAndPassesTheLock) {
-  const Race race = race_timeline::RecordRace(true, 50, kCapacity);
+  const Race race = ProtectedWithAHandover();
   EXPECT_EQ(Joined(race_timeline::Check(race)), "");
   // Both workers ran cycles; the last write of DoneFlag is the stop, not a worker's.
   EXPECT_LT(First(race, race.thread10, Global::CritSection, Access::Enter), race.steps.size());
@@ -53,7 +83,7 @@ TEST(RecordedRace, ProtectedNeverReadsAWrongSumAndPassesTheLock) {
 // One untruth each, planted in a real recording: the check names it.
 TEST(RecordedRace, CheckFindsEachUntruth) {
   const Race unprotected = race_timeline::RecordRace(false, 0, kCapacity);
-  const Race protected_race = race_timeline::RecordRace(true, 20, kCapacity);
+  const Race protected_race = ProtectedWithAHandover();
   struct Case {
     const char* name;
     const Race& from;
@@ -79,7 +109,8 @@ TEST(RecordedRace, CheckFindsEachUntruth) {
        "where its cycle has 20"},
       {"the lock taken while held", protected_race,
        [](Race& race) {
-         const auto at = First(race, race.thread10, Global::CritSection, Access::Leave);
+         // The leave before the other worker's enter: that enter then comes while it is held.
+         const auto at = Handover(race);
          race.steps.erase(race.steps.begin() + static_cast<std::ptrdiff_t>(at));
        },
        "while another holds it"},
