@@ -51,11 +51,27 @@ windriver::WindowView WaitForPage(HWND wizard, const std::string& button,
   }
 }
 
+// The folder and components pages' space lines ("Space required: ...", "Space available:
+// ...") change with every build and every machine: hidden before a page is saved, so that a
+// picture changes only when its page does.
+BOOL CALLBACK HideSpaceLine(HWND hwnd, LPARAM) {
+  if (windriver::ClassNameOf(hwnd) == "Static") {
+    const std::string text = windriver::TextOf(hwnd);
+    if (text.starts_with("Space required:") || text.starts_with("Space available:")) {
+      ShowWindow(hwnd, SW_HIDE);
+    }
+  }
+  return TRUE;
+}
+
 // Shows the page that offers button, optionally saves it, and presses the button.
 void NextPage(Tour& tour, HWND wizard, const std::string& button, const std::string& shot = {},
               const std::string& header = {}) {
   const windriver::WindowView page = WaitForPage(wizard, button, header);
-  if (!shot.empty()) tour.Shoot(wizard, shot);
+  if (!shot.empty()) {
+    EnumChildWindows(wizard, HideSpaceLine, 0);
+    tour.Shoot(wizard, shot);
+  }
   tour.Press(page, button, false);
 }
 
