@@ -27,7 +27,8 @@ endif()
 # print the backtraces of the program's threads and end its processes. COST, about the seconds
 # the exe's longest tests take, makes a parallel CTest start them first in a build's first run
 # (later runs go by the times CTest has kept). The tests are listed when CTest runs, not after
-# the build, so that a build needs no Wine.
+# the build, so that a build needs no Wine. A parameterised test is named as GoogleTest names it
+# (Suite.Test/CaseName, from the suite's name generator), not after its parameter's bytes.
 function(rt_add_gtest name)
   cmake_parse_arguments(ARG "" "TIME_LIMIT;COST" "SOURCES;LABELS;LIBRARIES;DEPENDS;PROPERTIES"
                         ${ARGN})
@@ -51,7 +52,7 @@ function(rt_add_gtest name)
   if(ARG_COST)
     list(APPEND limits COST ${ARG_COST})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${limits} LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
