@@ -9,7 +9,8 @@
 #                       STEP_SHOW is set). It starts once every task named in AFTER (a list
 #                       separated by spaces) has ended well, ~NAME meaning ended at all, and
 #                       once WIDTH of the budget's cores are free; CMD finds its width in
-#                       $STEP_JOBS and keeps at most that many processes busy. COST is about its
+#                       $STEP_JOBS and keeps at most that many processes busy (width 0: a task
+#                       that mostly waits, kept small by limits of its own). COST is about its
 #                       seconds at that width: of the tasks that may start, the one heading the
 #                       longest chain of costs goes first. A task whose AFTER failed is not run.
 #   tasks_run           runs the tasks within a budget of $STEP_BUDGET cores (by default those
@@ -24,6 +25,7 @@ STEP_BUDGET=${STEP_BUDGET:-$(nproc)}
 # Inside a task: the file its results and notes go to.
 _STEP_JOB_FILE=""
 _TASKS=()
+_TASKS_T0=0
 declare -A _TASK_WIDTH=() _TASK_COST=() _TASK_AFTER=() _TASK_CMD=() _TASK_STATE=()
 declare -A _TASK_PID=() _TASK_START=()
 
@@ -80,7 +82,7 @@ task() {
   local name=$1 width=$2 cost=$3 after=$4
   shift 4
   [ "$width" -le "$STEP_BUDGET" ] || width=$STEP_BUDGET
-  [ "$width" -ge 1 ] || width=1
+  [ "$width" -ge 0 ] || width=0
   _TASKS+=("$name")
   _TASK_WIDTH[$name]=$width
   _TASK_COST[$name]=$cost
@@ -103,6 +105,9 @@ _task_rank() {
   echo $((_TASK_COST[$name] + best))
 }
 
+# The seconds since the tasks started, as [  12s].
+_task_clock() { printf '[%4ds]' $((SECONDS - _TASKS_T0)); }
+
 _task_start() {
   local name=$1 log="$STEP_LOGS/$1.log"
   : >"$STEP_LOGS/$name.results"
@@ -116,7 +121,7 @@ _task_start() {
   _TASK_START[$name]=$SECONDS
   _TASK_STATE[$name]=running
   [ -n "${STEP_SHOW:-}" ] ||
-    echo "==> $name: started, ${_TASK_WIDTH[$name]} of $STEP_BUDGET cores (log $log)"
+    echo "==> $(_task_clock) $name: started, ${_TASK_WIDTH[$name]} of $STEP_BUDGET cores (log $log)"
 }
 
 # Whether task $1 may start as far as the tasks before it go: 0 yes, 1 not yet, 2 never (the
@@ -155,7 +160,7 @@ _tasks_schedule() {
         _TASK_STATE[$name]=skipped
         printf 'result   skip  %6s   %s (not run: %s did not succeed)\n' "" "$name" "$_TASK_BLOCKER" \
           >"$STEP_LOGS/$name.results"
-        echo "==> $name: not run, $_TASK_BLOCKER did not succeed"
+        echo "==> $(_task_clock) $name: not run, $_TASK_BLOCKER did not succeed"
         changed=1
         continue
       fi
@@ -202,6 +207,7 @@ _tasks_schedule() {
 tasks_run() {
   local name dep pid rc free=$STEP_BUDGET running line
   mkdir -p "$STEP_LOGS"
+  _TASKS_T0=$SECONDS
   for name in "${_TASKS[@]}"; do
     for dep in ${_TASK_AFTER[$name]}; do
       [ -n "${_TASK_STATE[${dep#\~}]:-}" ] ||
@@ -230,11 +236,11 @@ tasks_run() {
     free=$((free + _TASK_WIDTH[$name]))
     if [ "$rc" -eq 0 ] && ! grep -q '^result   FAIL' "$STEP_LOGS/$name.results"; then
       _TASK_STATE[$name]=ok
-      [ -n "${STEP_SHOW:-}" ] || echo "==> $name: ok"
+      [ -n "${STEP_SHOW:-}" ] || echo "==> $(_task_clock) $name: ok"
     else
       _TASK_STATE[$name]=failed
       if [ -z "${STEP_SHOW:-}" ]; then
-        echo "==> $name: FAILED; the end of its log ($STEP_LOGS/$name.log):" >&2
+        echo "==> $(_task_clock) $name: FAILED; the end of its log ($STEP_LOGS/$name.log):" >&2
         tail -n 150 "$STEP_LOGS/$name.log" | sed 's/^/  | /' >&2
       fi
       # A task that ended before recording its step still counts as failed.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The task scheduler of script/lib/steps.sh, on tasks that only note when they start and end:
 #   tests/script/steps_test.sh CASE
-# budget     never more cores in use than the budget; a task wider than it gets the budget
+# budget     never more cores in use than the budget; a task wider than it gets the budget; one
+#            of width 0 does not wait for cores
 # order      of the tasks that may start, the one heading the longest chain of costs goes first
 # reserve    a task waiting for cores is not overtaken by one that would hold them past the
 #            time they are due to be free, and is by one that ends before
@@ -57,13 +58,15 @@ case "$CASE" in
     setup() {
       for i in 1 2 3 4 5 6; do task "t$i" 2 1 "" rec "t$i" 0.3; done
       task wide 10 1 "" rec wide 0.1
+      task waiter 0 1 "" rec waiter 0.1
     }
-    STEP_BUDGET=5 run setup
+    STEP_BUDGET=4 run setup
     peak=$(awk '$1 == "start" { n += $3; if (n > max) max = n } $1 == "end" { n -= $3 } END { print max }' "$events")
-    [ "$peak" -le 5 ] || fail "$peak cores in use at once, budget 5"
+    [ "$peak" -le 4 ] || fail "$peak cores in use at once, budget 4"
     [ "$peak" -ge 4 ] || fail "at most $peak cores in use at once: tasks that fitted waited"
-    [ "$(grep -c '^end ' "$events")" -eq 7 ] || fail "not every task ran"
-    grep -q '^start wide 5$' "$events" || fail "the task wider than the budget did not get the budget"
+    [ "$(grep -c '^end ' "$events")" -eq 8 ] || fail "not every task ran"
+    grep -q '^start wide 4$' "$events" || fail "the task wider than the budget did not get the budget"
+    started_before waiter t3 || fail "the task of width 0 waited for cores: $(started)"
     ;;
   order)
     # short heads a chain of 11 s, long is 5 s alone: one core, short goes first, then its chain.
