@@ -84,7 +84,7 @@ case "$CASE" in
         *) expected="" ;;
       esac
       if [ -n "$expected" ]; then
-        grep -qF "exit code 2 with $expected" "$work/err" ||
+        grep -qF "exit code 2 while there was $expected" "$work/err" ||
           fail "DISPLAY $display: no word of the missing display: $(cat "$work/err")"
       elif grep -q "no X display" "$work/err"; then
         fail "with the display $display, the run was said to have none: $(cat "$work/err")"
