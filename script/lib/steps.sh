@@ -145,11 +145,55 @@ _task_ready() {
   return 0
 }
 
-# Starts what may start: the tasks in order of rank, each once its cores are free. When the
-# first task that may start does not fit, the cores it waits for are reserved: a task after it
-# starts only if, going by the costs, it ends before they are free or uses none of them.
+# When running task $1 is due to end, going by its cost (a second from now at the soonest).
+_task_due() {
+  local end=$((_TASK_START[$1] + _TASK_COST[$1]))
+  echo $((end > SECONDS ? end : SECONDS + 1))
+}
+
+# When task $1 may start as far as the tasks before it go, once each of them has started: the
+# time the last of them is due to end. Fails while one of them has not started.
+_task_ready_at() {
+  local dep name at=$SECONDS due
+  for dep in ${_TASK_AFTER[$1]}; do
+    name=${dep#\~}
+    case "${_TASK_STATE[$name]}" in
+      waiting) return 1 ;;
+      running)
+        due=$(_task_due "$name")
+        [ "$due" -le "$at" ] || at=$due
+        ;;
+    esac
+  done
+  echo "$at"
+}
+
+# The reservation for a task of width $1 that may start at time $2, with $3 cores free now: the
+# time at which, going by the costs, it may start and that many cores are free ($_SHADOW), and
+# how many more than it needs are free then ($_EXTRA).
+_task_reserve() {
+  local width=$1 at=$2 freed=$3 end name
+  while read -r end name; do
+    if [ "$end" -gt "$at" ]; then
+      [ "$freed" -lt "$width" ] || break
+      at=$end
+    fi
+    freed=$((freed + _TASK_WIDTH[$name]))
+  done < <(for name in "${_TASKS[@]}"; do
+    [ "${_TASK_STATE[$name]}" != running ] || echo "$(_task_due "$name") $name"
+  done | sort -n)
+  _SHADOW=$at
+  _EXTRA=$((freed - width))
+}
+
+# Starts what may start: the tasks in order of rank, each once its cores are free. The first
+# task, in that order, that may start and does not fit, or that waits only for tasks already
+# running, has the cores it will need reserved: a task after it starts only if, going by the
+# costs, it ends before then or uses none of them. (A task of width 0 needs none.)
 _tasks_schedule() {
-  local free=$1 name ready changed=1 width shadow="" extra=0 end freed name2
+  local free=$1 name ready changed=1 width at
+  _SHADOW=""
+  _EXTRA=0
   while [ "$changed" = 1 ]; do
     changed=0
     for name in "${_RANKED[@]}"; do
@@ -164,39 +208,28 @@ _tasks_schedule() {
         changed=1
         continue
       fi
-      [ "$ready" = 0 ] || continue
       width=${_TASK_WIDTH[$name]}
-      if [ -z "$shadow" ]; then
+      if [ "$ready" = 1 ]; then
+        if [ -z "$_SHADOW" ] && [ "$width" -gt 0 ] && at=$(_task_ready_at "$name"); then
+          _task_reserve "$width" "$at" "$free"
+        fi
+        continue
+      fi
+      if [ -z "$_SHADOW" ]; then
         if [ "$width" -le "$free" ]; then
           _task_start "$name"
           free=$((free - width))
-          continue
+        else
+          _task_reserve "$width" "$SECONDS" "$free"
         fi
-        # The reservation: when, by the costs, enough cores are free for this task, and how
-        # many more than it needs are free then.
-        freed=$free
-        while read -r end name2; do
-          freed=$((freed + _TASK_WIDTH[$name2]))
-          if [ "$freed" -ge "$width" ]; then
-            shadow=$end
-            extra=$((freed - width))
-            break
-          fi
-        done < <(for name2 in "${_TASKS[@]}"; do
-          [ "${_TASK_STATE[$name2]}" = running ] || continue
-          end=$((_TASK_START[$name2] + _TASK_COST[$name2]))
-          [ "$end" -gt "$SECONDS" ] || end=$((SECONDS + 1))
-          echo "$end $name2"
-        done | sort -n)
-        [ -n "$shadow" ] || shadow=$SECONDS
       elif [ "$width" -le "$free" ]; then
-        if [ $((SECONDS + _TASK_COST[$name])) -le "$shadow" ]; then
+        if [ $((SECONDS + _TASK_COST[$name])) -le "$_SHADOW" ]; then
           _task_start "$name"
           free=$((free - width))
-        elif [ "$width" -le "$extra" ]; then
+        elif [ "$width" -le "$_EXTRA" ]; then
           _task_start "$name"
           free=$((free - width))
-          extra=$((extra - width))
+          _EXTRA=$((_EXTRA - width))
         fi
       fi
     done

@@ -6,6 +6,8 @@
 # order      of the tasks that may start, the one heading the longest chain of costs goes first
 # reserve    a task waiting for cores is not overtaken by one that would hold them past the
 #            time they are due to be free, and is by one that ends before
+# ahead      the cores a task will need once the task it waits for ends are kept for it: a
+#            task after it that would hold them longer waits
 # failure    a task whose task before it failed is not run (~NAME: run all the same), and the
 #            run is failed
 # unknown    a task waiting for a task that does not exist stops the run
@@ -95,6 +97,17 @@ case "$CASE" in
       fail "brief did not start while first ran: $(started)"
     started_before wide late || fail "late overtook the reserved wide: $(started)"
     ;;
+  ahead)
+    # big, the longest chain, needs all four cores once prep (due in 2 s) has ended; filler
+    # (due in 30 s) may start at once, but would hold three of them past that.
+    setup() {
+      task prep 1 2 "" rec prep 0.5
+      task big 4 40 "prep" rec big 0
+      task filler 3 30 "" rec filler 0
+    }
+    STEP_BUDGET=4 run setup
+    started_before big filler || fail "filler took the cores big was about to need: $(started)"
+    ;;
   failure)
     setup() {
       task broken 1 1 "" rec broken 0 3
@@ -118,7 +131,7 @@ case "$CASE" in
     [ ! -s "$events" ] || fail "a task ran"
     ;;
   *)
-    echo "usage: tests/script/steps_test.sh budget|order|reserve|failure|unknown" >&2
+    echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown" >&2
     exit 2
     ;;
 esac
