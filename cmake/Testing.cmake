@@ -24,10 +24,13 @@ endif()
 # (ctest -L <area>). DEPENDS names the programs the tests start. TIME_LIMIT (60 s by default) is
 # each test's whole time: CTest's own limit kills only the emulator and would leave the program
 # running in the prefix, so under Wine the wrapper's limit, 30 s earlier, leaves it the time to
-# print the backtraces of the program's threads and end its processes. COST, about the seconds
+# print the backtraces of the program's threads and end its processes. On a small machine
+# script/test makes the wrapper's limits longer (RT_TIME_SCALE, at most 4), and CTest's own limit
+# is four times TIME_LIMIT, a stop for a wrapper that failed to stop. COST, about the seconds
 # the exe's longest tests take, makes a parallel CTest start them first in a build's first run
 # (later runs go by the times CTest has kept). The tests are listed when CTest runs, not after
-# the build, so that a build needs no Wine.
+# the build, so that a build needs no Wine. A parameterised test is named as GoogleTest names it
+# (Suite.Test/CaseName, from the suite's name generator), not after its parameter's bytes.
 function(rt_add_gtest name)
   cmake_parse_arguments(ARG "" "TIME_LIMIT;COST" "SOURCES;LABELS;LIBRARIES;DEPENDS;PROPERTIES"
                         ${ARGN})
@@ -46,12 +49,13 @@ function(rt_add_gtest name)
   set(limits TIMEOUT ${ARG_TIME_LIMIT})
   if(RT_WINE_RUN)
     math(EXPR own "${ARG_TIME_LIMIT} - 30")
-    list(APPEND limits ENVIRONMENT WINE_RUN_TIMEOUT=${own})
+    math(EXPR backstop "${ARG_TIME_LIMIT} * 4")
+    set(limits TIMEOUT ${backstop} ENVIRONMENT WINE_RUN_TIMEOUT=${own})
   endif()
   if(ARG_COST)
     list(APPEND limits COST ${ARG_COST})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${limits} LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
@@ -68,7 +72,8 @@ function(rt_test_properties)
   set(properties TIMEOUT ${ARG_TIME_LIMIT} LABELS "${ARG_LABELS}")
   if(RT_WINE_RUN)
     math(EXPR own "${ARG_TIME_LIMIT} - 30")
-    list(APPEND properties ENVIRONMENT WINE_RUN_TIMEOUT=${own})
+    math(EXPR backstop "${ARG_TIME_LIMIT} * 4")
+    set(properties TIMEOUT ${backstop} LABELS "${ARG_LABELS}" ENVIRONMENT WINE_RUN_TIMEOUT=${own})
   endif()
   set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES ${properties})
 endfunction()

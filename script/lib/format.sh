@@ -9,7 +9,7 @@ format_files() {
 format_check() {
   local bad
   # One clang-format per file, in parallel; each prints its file's name when it would change it.
-  bad=$(format_files | xargs -0 -r -n 1 -P 8 sh -c \
+  bad=$(format_files | xargs -0 -r -n 1 -P "${RT_JOBS:-$(nproc)}" sh -c \
     'clang-format --style=file --dry-run --Werror "$1" >/dev/null 2>&1 || echo "$1"' sh | sort)
   if [ -n "$bad" ]; then
     echo "These files are not formatted with the repository's .clang-format:" >&2

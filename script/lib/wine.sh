@@ -25,19 +25,33 @@ wine64_loader() {
   return 1
 }
 
-# Wine's own fonts (Tahoma, Marlett for the title-bar buttons, ...): the folder they ship in
-# beside the wine binary, or the distributions' usual places.
-wine_fonts_dir() {
+# Wine's shared data folder (its fonts, wine.inf): beside the wine binary, or the
+# distributions' usual places.
+wine_share_dir() {
   local bin dir
   bin=$(readlink -f "$(command -v wine)" 2>/dev/null) || bin=""
-  for dir in ${bin:+"$(dirname "$bin")/../share/wine/fonts" "$(dirname "$bin")/../../share/wine/fonts"} \
-    /usr/share/wine/fonts /usr/local/share/wine/fonts; do
-    if [ -f "$dir/marlett.ttf" ]; then
+  for dir in ${bin:+"$(dirname "$bin")/../share/wine" "$(dirname "$bin")/../../share/wine"} \
+    /usr/share/wine /usr/local/share/wine; do
+    if [ -f "$dir/wine.inf" ] || [ -f "$dir/fonts/marlett.ttf" ]; then
       (cd "$dir" && pwd)
       return 0
     fi
   done
   return 1
+}
+
+# Wine's own fonts (Tahoma, Marlett for the title-bar buttons, ...).
+wine_fonts_dir() {
+  local dir
+  dir=$(wine_share_dir) && [ -f "$dir/fonts/marlett.ttf" ] && printf '%s\n' "$dir/fonts"
+}
+
+# Which Wine made a prefix: its version, and the time of the wine.inf it set the prefix up from
+# (Wine updates a prefix when that changes).
+wine_build_id() {
+  local inf
+  inf="$(wine_share_dir 2>/dev/null)/wine.inf"
+  printf '%s %s\n' "$(wine --version 2>/dev/null)" "$(stat -c %Y "$inf" 2>/dev/null || echo -)"
 }
 
 # wineboot here leaves C:\windows\Fonts empty, and Wine then draws with substitutes: the
@@ -48,70 +62,139 @@ wine_prefix_fonts() {
   from=$(wine_fonts_dir) || { echo "Wine's own fonts were not found; boxes will use substitutes" >&2; return 0; }
   mkdir -p "$to"
   cp -n "$from"/* "$to"/ 2>/dev/null || true
-  touch "$WINEPREFIX/.rt-fonts"
 }
 
-# Makes the prefix once; a prefix left half-made (no ready mark) is made again, and one made
-# before its fonts were installed gets them now. DISPLAY must be set before the prefix's first
-# Wine process, or its GUI programs fail later.
-wine_prefix_ensure() {
+# Boots $WINEPREFIX anew as Windows of architecture $1 (win64 or win32) leaves its first boot,
+# with the project's settings (unmanaged windows, no crash dialog) and Wine's fonts. DISPLAY
+# must be set before a prefix's first Wine process, or its GUI programs fail later.
+wine_prefix_boot() {
   wine_env
-  if [ -f "$WINEPREFIX/.rt-ready" ] && [ -f "$WINEPREFIX/.rt-fonts" ]; then
-    return 0
-  fi
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "wine_prefix_ensure: DISPLAY must be set before the prefix is made" >&2
+  export WINEARCH=$1
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  # The registry files appear only when the server has ended.
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    echo "wineboot failed for $WINEPREFIX" >&2
     return 1
   fi
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # Two scripts making the same prefix at once would spoil it.
-  exec {lock_fd}>"$WINEPREFIX.lock"
-  flock "$lock_fd"
-  if [ -f "$WINEPREFIX/.rt-ready" ] && [ ! -f "$WINEPREFIX/.rt-fonts" ]; then
-    wine_prefix_fonts
+  # Unmanaged windows close at once under a bare X server (managed ones stall 2 s);
+  # a crashing program exits with a backtrace instead of waiting in a dialog.
+  if ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >/dev/null 2>&1 ||
+    ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      >/dev/null 2>&1; then
+    echo "could not set up the registry of $WINEPREFIX" >&2
+    return 1
   fi
-  if [ ! -f "$WINEPREFIX/.rt-ready" ]; then
-    wineserver -k >/dev/null 2>&1 || true
-    # A c:\mydownloads made before the prefix was (by hand, for dirwatch) outlives its making.
-    local kept="$WINEPREFIX.mydownloads"
-    rm -rf "$kept"
-    if [ -d "$WINEPREFIX/drive_c/mydownloads" ]; then
-      mv "$WINEPREFIX/drive_c/mydownloads" "$kept"
-    fi
-    rm -rf "$WINEPREFIX"
-    # The registry files appear only when the server has ended.
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-    if [ -d "$kept" ] && [ -d "$WINEPREFIX/drive_c" ]; then
-      mv "$kept" "$WINEPREFIX/drive_c/mydownloads"
-    fi
-    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-      echo "wineboot failed for $WINEPREFIX" >&2
-      exec {lock_fd}>&-
-      return 1
-    fi
-    # Unmanaged windows close at once under a bare X server (managed ones stall 2 s);
-    # a crashing program exits with a backtrace instead of waiting in a dialog.
-    if ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-      >/dev/null 2>&1 ||
-      ! "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-        >/dev/null 2>&1; then
-      echo "could not set up the registry of $WINEPREFIX" >&2
-      exec {lock_fd}>&-
-      return 1
-    fi
-    wineserver -w
-    wine_prefix_fonts
-    touch "$WINEPREFIX/.rt-ready"
-  fi
-  exec {lock_fd}>&-
+  wineserver -w
+  wine_prefix_fonts
 }
 
-# Makes $WINEPREFIX a copy of the ready prefix $1, made by wine_prefix_ensure: a copy takes about
+# The prefix every other prefix of the project's (win64) is a copy of: booted once for the Wine
+# installed now, and never run in afterwards. Made again when another Wine is installed, or when
+# it was left half-made (no ready mark); one script makes it at a time.
+#
+# Wine never updates it, nor a copy, in place (their .update-timestamp says "disable"): the
+# copies share its Windows files (wine_prefix_copy), which an update would rewrite under all of
+# them at once. The shared files' checksums, taken as it is made, are in .rt-shared.sums
+# (wine_prefix_shared_check).
+WINE_BASE="$ROOT/build/wine-base"
+wine_prefix_base() {
+  (
+    export WINEPREFIX=$WINE_BASE
+    wine_env
+    build=$(wine_build_id)
+    [ "$(cat "$WINEPREFIX/.rt-ready" 2>/dev/null)" != "$build" ] || exit 0
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "wine_prefix_base: DISPLAY must be set before the prefix is made" >&2
+      exit 1
+    fi
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # Two scripts making it at once would spoil it.
+    exec {lock_fd}>"$WINEPREFIX.lock"
+    flock "$lock_fd"
+    [ "$(cat "$WINEPREFIX/.rt-ready" 2>/dev/null)" != "$build" ] || exit 0
+    wine_prefix_boot win64 || exit 1
+    echo disable >"$WINEPREFIX/.update-timestamp"
+    wine_prefix_shared_sums >"$WINEPREFIX/.rt-shared.sums"
+    printf '%s\n' "$build" >"$WINEPREFIX/.rt-ready"
+  )
+}
+
+# Makes $WINEPREFIX (build/wineprefix by default, the one script/run uses) once: a copy of the
+# base prefix, made again when the base is. A c:\mydownloads made before (by hand, for dirwatch:
+# a folder, or a file where the folder should be) outlives its making.
+wine_prefix_ensure() {
+  wine_env
+  local made kept="$WINEPREFIX.mydownloads" rc=0
+  wine_prefix_base || return 1
+  made=$(stat -c '%Y.%i' "$WINE_BASE/.rt-ready")
+  if [ -f "$WINEPREFIX/.rt-ready" ] && [ "$(cat "$WINEPREFIX/.rt-copy-of" 2>/dev/null)" = "$made" ]; then
+    return 0
+  fi
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec {lock_fd}>"$WINEPREFIX.lock"
+  flock "$lock_fd"
+  if [ ! -f "$WINEPREFIX/.rt-ready" ] || [ "$(cat "$WINEPREFIX/.rt-copy-of" 2>/dev/null)" != "$made" ]; then
+    rm -rf "$kept"
+    if [ -e "$WINEPREFIX/drive_c/mydownloads" ] || [ -L "$WINEPREFIX/drive_c/mydownloads" ]; then
+      mv "$WINEPREFIX/drive_c/mydownloads" "$kept"
+    fi
+    wine_prefix_copy "$WINE_BASE" || rc=1
+    if { [ -e "$kept" ] || [ -L "$kept" ]; } && [ -d "$WINEPREFIX/drive_c" ]; then
+      mv "$kept" "$WINEPREFIX/drive_c/mydownloads"
+    fi
+  fi
+  exec {lock_fd}>&-
+  return "$rc"
+}
+
+# Windows' own files in the prefix, which its copies share: the programs, libraries, drivers,
+# fonts and code pages (what Wine installs and never writes), not the text files that Windows
+# keeps settings in (win.ini, hosts, ...) nor the registry. Paths from the prefix's folder.
+WINE_SHARED_FILES='.*\.\(dll\|exe\|drv\|sys\|nls\|fon\|ttf\|ttc\|ocx\|cpl\|acm\|ax\|tlb\|vxd\|ds\|com\|mod\|msstyles\|icm\)'
+wine_prefix_shared_list() {
+  (cd "$1" && find ./drive_c -type f -iregex "$WINE_SHARED_FILES" -print0)
+}
+
+# The checksums of $WINEPREFIX's shared files, in sha1sum's form, several files at a time.
+wine_prefix_shared_sums() {
+  wine_prefix_shared_list "$WINEPREFIX" |
+    (cd "$WINEPREFIX" && xargs -0 -r -n 64 -P "$(nproc)" sha1sum) | sort -k2
+}
+
+# Whether the shared files of ready prefix $1 are still as its making left them. When one is
+# not, it names them and takes the prefix's ready mark away, so that the next run makes the
+# prefix and its copies anew.
+wine_prefix_shared_check() {
+  local prefix=$1 changed parts
+  [ -f "$prefix/.rt-shared.sums" ] || { echo "$prefix has no checksums of its shared files" >&2; return 1; }
+  parts=$(mktemp -d)
+  split -n l/"$(nproc)" "$prefix/.rt-shared.sums" "$parts/part."
+  changed=$(cd "$prefix" && find "$parts" -name 'part.*' -size +0 -print0 |
+    xargs -0 -r -n 1 -P "$(nproc)" sh -c 'sha1sum -c --quiet "$0" 2>&1 || true')
+  rm -rf "$parts"
+  if [ -n "$changed" ]; then
+    echo "shared files of $prefix have changed since it was made (it will be made again):" >&2
+    printf '%s\n' "$changed" | sed 's/^/  /' >&2
+    rm -f "$prefix/.rt-ready"
+    return 1
+  fi
+  echo "$(wc -l <"$prefix/.rt-shared.sums") shared files of $prefix as made"
+}
+
+# Makes $WINEPREFIX a copy of the ready prefix $1, made by wine_prefix_base: a copy takes about
 # a second where a new prefix takes twenty, and test runs side by side each get their own
 # wineserver and c:\mydownloads. A copy of the same making of $1 is kept as it is.
+# The copy's folders, registry and settings files are its own; Windows' own files (1.2 GB, the
+# files .rt-shared.sums lists) are hard links to $1's. A prefix that deletes, replaces or adds
+# one changes only its own folder, and wine_prefix_shared_check finds one written in place.
+# Where hard links cannot be made, everything is copied.
 wine_prefix_copy() {
-  local from=$1 made
+  local from=$1 made part
   wine_env
   [ "$(realpath -m "$from")" != "$(realpath -m "$WINEPREFIX")" ] ||
     { echo "wine_prefix_copy: $from is WINEPREFIX itself" >&2; return 1; }
@@ -122,27 +205,39 @@ wine_prefix_copy() {
   fi
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
+  part="$WINEPREFIX.part"
+  rm -rf "$part"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  cp -a "$from" "$WINEPREFIX" || { echo "could not copy $from to $WINEPREFIX" >&2; return 1; }
+  if cp -al "$from" "$part" 2>/dev/null; then
+    # Every file but the shared ones becomes a file of the copy's own.
+    (cd "$part" && find . -type f -print0) | sort -z >"$part.all"
+    sed 's/^[0-9a-f]*  //' "$from/.rt-shared.sums" | tr '\n' '\0' | sort -z >"$part.shared"
+    comm -z -23 "$part.all" "$part.shared" | (cd "$from" && xargs -0 -r cp -a --remove-destination \
+      --parents -t "$part") || { echo "could not copy $from to $WINEPREFIX" >&2; rm -rf "$part" "$part".*; return 1; }
+    rm -f "$part.all" "$part.shared"
+  else
+    rm -rf "$part"
+    cp -a "$from" "$part" || { echo "could not copy $from to $WINEPREFIX" >&2; rm -rf "$part"; return 1; }
+  fi
+  mv "$part" "$WINEPREFIX"
   printf '%s\n' "$made" >"$WINEPREFIX/.rt-copy-of"
 }
 
 # Makes $WINEPREFIX anew, as Windows of architecture win64 or win32 leaves its first boot, with
 # the settings of the project's prefix (unmanaged windows, no crash dialog) and Wine's fonts.
-# For tests that need a Windows nothing has touched, such as an installer's.
+# For tests that need a Windows nothing has touched, such as an installer's. A win64 one is a
+# copy of the base prefix, which nothing runs in.
 wine_prefix_fresh() {
   wine_env
   export WINEARCH=$1
+  if [ "$1" != win64 ]; then
+    wine_prefix_boot "$1"
+    return
+  fi
+  wine_prefix_base || return 1
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
-    /d N /f >/dev/null 2>&1
-  "$ROOT/script/lib/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-    /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
-  wine_prefix_fonts
+  wine_prefix_copy "$WINE_BASE"
 }
 
 # Whether a wineserver is serving the prefix now: its socket accepts a connection. The server's

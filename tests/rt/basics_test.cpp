@@ -16,6 +16,7 @@
 namespace {
 
 struct StoreCase {
+  const char* name;
   std::size_t size;
   const char* text;
   std::size_t length;
@@ -37,12 +38,15 @@ TEST_P(StoreCString, TruncatesAndTerminates) {
   EXPECT_EQ(buffer[c.size], 'X') << "nothing written past the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StoreCString,
-                         testing::Values(StoreCase{15, "c:\\mydownloads", 14, "c:\\mydownloads"},
-                                         StoreCase{14, "c:\\mydownloads", 14, "c:\\mydownload"},
-                                         StoreCase{1, "abc", 3, ""}, StoreCase{0, "abc", 3, ""},
-                                         StoreCase{8, "abcdef", 3, "abc"},
-                                         StoreCase{8, nullptr, 5, ""}, StoreCase{8, "", 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreCString,
+    testing::Values(StoreCase{"Fits", 15, "c:\\mydownloads", 14, "c:\\mydownloads"},
+                    StoreCase{"CutToTheBuffer", 14, "c:\\mydownloads", 14, "c:\\mydownload"},
+                    StoreCase{"RoomForTheNulOnly", 1, "abc", 3, ""},
+                    StoreCase{"SizeZero", 0, "abc", 3, ""},
+                    StoreCase{"LengthShorterThanTheText", 8, "abcdef", 3, "abc"},
+                    StoreCase{"NullText", 8, nullptr, 5, ""}, StoreCase{"EmptyText", 8, "", 0, ""}),
+    [](const testing::TestParamInfo<StoreCase>& param) { return std::string(param.param.name); });
 
 TEST(StoreCString, IntoACStringOfItsOwnSize) {
   rt::CString<260> target;

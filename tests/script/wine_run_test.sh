@@ -6,6 +6,8 @@
 # start-failure  Wine's own failure to start a program (an empty exe) is still retried
 # deadline       WINE_RUN_TIMEOUT ends a program given explorer.exe (a Wine service's name) as
 #                an argument
+# no-display     a program that fails with DISPLAY unset, or naming a display nothing serves,
+#                is said to have had no X display; with the display it had, it is not
 set -uo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CASE=$1
@@ -64,8 +66,33 @@ case "$CASE" in
     left=$(marked_processes)
     [ -z "$left" ] || fail "the program still runs after the time-out (Linux pids ${left//$'\n'/ })"
     ;;
+  no-display)
+    # The fixture without arguments prints its usage and returns 2.
+    n=4999
+    while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    for display in unset ":$n" "${DISPLAY:-}"; do
+      rc=0
+      if [ "$display" = unset ]; then
+        env -u DISPLAY "$ROOT/script/lib/wine-run" "$FIXTURE" 2>"$work/err" || rc=$?
+      else
+        DISPLAY=$display "$ROOT/script/lib/wine-run" "$FIXTURE" 2>"$work/err" || rc=$?
+      fi
+      [ "$rc" -eq 2 ] || fail "DISPLAY $display: exit code $rc, not the program's 2"
+      case "$display" in
+        unset) expected="no X display (DISPLAY is not set)" ;;
+        ":$n") expected="no X display (nothing answers on DISPLAY=:$n)" ;;
+        *) expected="" ;;
+      esac
+      if [ -n "$expected" ]; then
+        grep -qF "exit code 2 while there was $expected" "$work/err" ||
+          fail "DISPLAY $display: no word of the missing display: $(cat "$work/err")"
+      elif grep -q "no X display" "$work/err"; then
+        fail "with the display $display, the run was said to have none: $(cat "$work/err")"
+      fi
+    done
+    ;;
   *)
-    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline FIXTURE.exe" >&2
+    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline|no-display FIXTURE.exe" >&2
     exit 2
     ;;
 esac
