@@ -10,7 +10,8 @@ through a double fork, so its Linux parent is never the process that asked for i
 (/proc/PID/comm, which Wine sets to the program's file name, cut to 15 characters) of each
 such process, and of the command itself, is read before the process is reaped, so none is
 missed however short its life; the names of those still running when the command ends are
-written too. One name a line. Exits with the command's exit code (128 + N for signal N).
+written too. One name a line. Exits with the command's exit code (128 + N for signal N, which
+it also says on stderr).
 """
 
 import ctypes
@@ -85,7 +86,11 @@ def main(argv):
     if status is None:
         return 127
     if os.WIFSIGNALED(status):
-        return 128 + os.WTERMSIG(status)
+        # Wine's own process died: no exit code of the program's, and nothing else says so.
+        number = os.WTERMSIG(status)
+        print("wine-run: %s was ended by signal %d (%s)"
+              % (argv[1], number, signal.Signals(number).name), file=sys.stderr)
+        return 128 + number
     return os.WEXITSTATUS(status)
 
 
