@@ -64,6 +64,17 @@ BOOL CALLBACK HideSpaceLine(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// The wizard, told apart from the small dialog NSIS shows first while it checks its own data
+// when that takes over a second (on a busy machine): only the wizard has buttons.
+HWND WaitForWizard(const windriver::Process& process) {
+  windriver::WindowMatch match{.class_name = "#32770"};
+  for (;;) {
+    const HWND hwnd = process.WaitForWindow(match, windriver::Timeout{60000});
+    if (!windriver::ReadWindow(hwnd).buttons.empty()) return hwnd;
+    match.except.push_back(hwnd);
+  }
+}
+
 // Shows the page that offers button, optionally saves it, and presses the button.
 void NextPage(Tour& tour, HWND wizard, const std::string& button, const std::string& shot = {},
               const std::string& header = {}) {
@@ -157,7 +168,7 @@ bool StopBoxTour(Tour& tour, const std::string& shot,
 
 bool InstallerTour(Tour& tour) {
   windriver::Process process = tour.Launch();
-  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const HWND wizard = WaitForWizard(process);
   PagesUpToInstall(tour, wizard, true);
   NextPage(tour, wizard, "Install", "components");
   NextPage(tour, wizard, "Finish", "finish");
@@ -166,7 +177,7 @@ bool InstallerTour(Tour& tour) {
 
 bool InstallerForMeTour(Tour& tour) {
   windriver::Process process = tour.Launch();
-  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const HWND wizard = WaitForWizard(process);
   PagesUpToInstall(tour, wizard, false, true);
   NextPage(tour, wizard, "Install");
   NextPage(tour, wizard, "Finish");
@@ -177,7 +188,7 @@ bool InstallerElevatedTour(Tour& tour) {
   // As the installer starts itself again with elevation: the welcome and licence pages, and the
   // users page, were the first run's.
   windriver::Process process = tour.Launch("/Elevated /AllUsers");
-  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const HWND wizard = WaitForWizard(process);
   const windriver::WindowView first = WaitForPage(wizard, "Next >", "");
   tour.Expect(std::find(first.texts.begin(), first.texts.end(), kFolderHeader) != first.texts.end(),
               "the folder page first");
@@ -189,7 +200,7 @@ bool InstallerElevatedTour(Tour& tour) {
 
 bool InstallerBusyTour(Tour& tour) {
   windriver::Process process = tour.Launch();
-  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const HWND wizard = WaitForWizard(process);
   // An upgrade: the users and folder pages are those of the installed copy, and skipped.
   NextPage(tour, wizard, "Next >");
   NextPage(tour, wizard, "I Agree");
@@ -219,7 +230,7 @@ bool InstallerRefusedTour(Tour& tour) {
 bool InstallerForeignTour(Tour& tour) {
   if (tour.details().empty()) throw windriver::Error("installer-foreign: no folder given");
   windriver::Process process = tour.Launch("/D=" + tour.details()[0]);
-  const HWND wizard = process.WaitForWindow({.class_name = "#32770"});
+  const HWND wizard = WaitForWizard(process);
   NextPage(tour, wizard, "Next >");
   NextPage(tour, wizard, "I Agree");
   NextPage(tour, wizard, "Next >", "", kUsersHeader);
