@@ -11,7 +11,8 @@ through a double fork, so its Linux parent is never the process that asked for i
 such process, and of the command itself, is read before the process is reaped, so none is
 missed however short its life; the names of those still running when the command ends are
 written too. One name a line. Exits with the command's exit code (128 + N for signal N, which
-it also says on stderr).
+it also says on stderr, and writes as N to NAMES-FILE.signal, since a program can exit with
+128 + N itself).
 """
 
 import ctypes
@@ -88,6 +89,8 @@ def main(argv):
     if os.WIFSIGNALED(status):
         # Wine's own process died: no exit code of the program's, and nothing else says so.
         number = os.WTERMSIG(status)
+        with open(argv[0] + ".signal", "w") as f:
+            f.write("%d\n" % number)
         print("wine-run: %s was ended by signal %d (%s)"
               % (argv[1], number, signal.Signals(number).name), file=sys.stderr)
         return 128 + number

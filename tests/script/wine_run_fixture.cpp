@@ -2,9 +2,11 @@
 //   wine_run_fixture start-lines FILE   appends a line to FILE, prints the two lines Wine prints
 //                                       when it cannot start a program, and returns 1
 //   wine_run_fixture hang [ARGS...]     waits for ever
+//   wine_run_fixture exit CODE [ARGS...] returns CODE
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "hang") == 0) {
     Sleep(INFINITE);
   }
-  std::fputs("usage: wine_run_fixture start-lines FILE | hang [ARGS...]\n", stderr);
+  if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
+    return std::atoi(argv[2]);
+  }
+  std::fputs("usage: wine_run_fixture start-lines FILE | hang [ARGS...] | exit CODE [ARGS...]\n",
+             stderr);
   return 2;
 }

@@ -8,6 +8,9 @@
 #                an argument
 # no-display     a program that fails with DISPLAY unset, or naming a display nothing serves,
 #                is said to have had no X display; with the display it had, it is not
+# wine-crash     Wine's process dying of SIGSEGV (a stand-in for wine that does so) runs one
+#                GoogleTest test once more, and only once; any other program's run ends with
+#                139; a program's own exit code 139 is its own
 set -uo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CASE=$1
@@ -91,8 +94,41 @@ case "$CASE" in
       fi
     done
     ;;
+  wine-crash)
+    # A wine in front of the real one that dies of SIGSEGV in its first CRASHES runs.
+    real_wine=$(command -v wine)
+    mkdir "$work/bin"
+    cat >"$work/bin/wine" <<EOF
+#!/usr/bin/env bash
+echo run >>"$work/calls"
+[ "\$(wc -l <"$work/calls")" -gt "\$CRASHES" ] || kill -SEGV \$\$
+exec "$real_wine" "\$@"
+EOF
+    chmod +x "$work/bin/wine"
+    # CRASHES, the fixture's arguments (commas between words), the exit code, wine's runs, the
+    # wine-crash lines logged. The fixture's usage (exit code 2) stands for a test's own result;
+    # "exit,139" is a program that returns 139 itself.
+    while read -r crashes arguments code runs logged; do
+      rm -f "$work/calls" "$WINE_RUN_LOG"
+      rc=0
+      # shellcheck disable=SC2086 # the arguments are words
+      CRASHES=$crashes PATH="$work/bin:$PATH" "$ROOT/script/lib/wine-run" "$FIXTURE" \
+        ${arguments//,/ } 2>"$work/err" || rc=$?
+      what="$crashes crash(es), arguments ${arguments//,/ }"
+      [ "$rc" -eq "$code" ] || fail "$what: exit code $rc, not $code: $(cat "$work/err")"
+      n=$(wc -l <"$work/calls")
+      [ "$n" -eq "$runs" ] || fail "$what: wine ran $n times, not $runs"
+      found=$(grep -c ' wine-crash ' "$WINE_RUN_LOG" 2>/dev/null) || found=0
+      [ "$found" -eq "$logged" ] || fail "$what: $found wine-crash lines logged, not $logged"
+    done <<'CASES'
+1 --gtest_filter=Suite.Test 2 2 1
+2 --gtest_filter=Suite.Test 139 2 1
+1 usage 139 1 0
+0 exit,139,--gtest_filter=Suite.Test 139 1 0
+CASES
+    ;;
   *)
-    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline|no-display FIXTURE.exe" >&2
+    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline|no-display|wine-crash FIXTURE.exe" >&2
     exit 2
     ;;
 esac
