@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     Sleep(INFINITE);
   }
   if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
-    return std::atoi(argv[2]);
+    char* end = nullptr;
+    const long code = std::strtol(argv[2], &end, 10);
+    if (*end == '\0' && code >= 0 && code <= 255) return static_cast<int>(code);
   }
   std::fputs("usage: wine_run_fixture start-lines FILE | hang [ARGS...] | exit CODE [ARGS...]\n",
              stderr);
