@@ -3,7 +3,9 @@
 #   tests/script/wine_run_test.sh CASE FIXTURE.exe
 # ran-once       a program that prints Wine's two start-failure lines itself and returns 1 runs
 #                once, and no start failure is logged
-# start-failure  Wine's own failure to start a program (an empty exe) is still retried
+# start-failure  Wine's own failure to start a program (an empty exe) is still retried, also as
+#                the first process of a prefix whose server has ended (a copy of the prefix),
+#                which starts Wine's server, wineboot and services too
 # deadline       WINE_RUN_TIMEOUT ends a program given explorer.exe (a Wine service's name) as
 #                an argument
 # no-display     a program that fails with DISPLAY unset, or naming a display nothing serves,
@@ -25,11 +27,21 @@ marked_processes() {
     { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -q -- "$mark" && echo "${dir#/proc/}"
   done
 }
+# A copy of the prefix, for a run that is its first process (beside it, so that it can share
+# its Windows files).
+source "$ROOT/script/lib/wine.sh"
+wine_env
+prefix=$WINEPREFIX
+own_prefix="$prefix.wine-run-test-$$"
 cleanup() {
   local pid
   for pid in $(marked_processes); do
     kill -KILL "$pid" 2>/dev/null
   done
+  if [ -d "$own_prefix" ]; then
+    WINEPREFIX=$own_prefix wineserver -k 2>/dev/null
+    rm -rf "$own_prefix"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,6 +71,14 @@ case "$CASE" in
     WINE_RUN_ATTEMPTS=2 "$ROOT/script/lib/wine-run" "$work/empty.exe" || rc=$?
     [ "$rc" -eq 1 ] || fail "exit code $rc, not Wine's 1"
     [ "$(starts_logged)" -eq 2 ] || fail "$(starts_logged) start failures logged, not 2"
+    (export WINEPREFIX=$own_prefix && wine_prefix_copy "$prefix") >"$work/copy.log" 2>&1 ||
+      fail "could not copy the prefix: $(cat "$work/copy.log")"
+    rm -f "$WINE_RUN_LOG"
+    rc=0
+    WINEPREFIX=$own_prefix WINE_RUN_ATTEMPTS=2 "$ROOT/script/lib/wine-run" "$work/empty.exe" || rc=$?
+    [ "$rc" -eq 1 ] || fail "first process of a prefix: exit code $rc, not Wine's 1"
+    [ "$(starts_logged)" -eq 2 ] ||
+      fail "first process of a prefix: $(starts_logged) start failures logged, not 2"
     ;;
   deadline)
     # Killed from outside after 60 s, the wrapper would exit 137: its own deadline says 124.
