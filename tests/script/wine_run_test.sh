@@ -3,8 +3,9 @@
 #   tests/script/wine_run_test.sh CASE FIXTURE.exe
 # ran-once       a program that prints Wine's two start-failure lines itself and returns 1 runs
 #                once, and no start failure is logged
-# start-failure  Wine's own failure to start a program (an empty exe) is still retried, also as
-#                the first process of a prefix whose server has ended (a copy of the prefix),
+# start-failure  Wine's own failure to start a program (an empty exe) is still retried
+# first-process  also as the first process of a prefix (a copy of the base prefix, which
+#                script/test and script/run make; skipped, exit code 77, where there is none),
 #                which starts Wine's server, wineboot and services too
 # deadline       WINE_RUN_TIMEOUT ends a program given explorer.exe (a Wine service's name) as
 #                an argument
@@ -27,12 +28,10 @@ marked_processes() {
     { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -q -- "$mark" && echo "${dir#/proc/}"
   done
 }
-# A copy of the prefix, for a run that is its first process (beside it, so that it can share
-# its Windows files).
+# A copy of the base prefix, for a run that is its first process (beside it, so that it can
+# share its Windows files).
 source "$ROOT/script/lib/wine.sh"
-wine_env
-prefix=$WINEPREFIX
-own_prefix="$prefix.wine-run-test-$$"
+own_prefix="$WINE_BASE.wine-run-test-$$"
 cleanup() {
   local pid
   for pid in $(marked_processes); do
@@ -71,9 +70,15 @@ case "$CASE" in
     WINE_RUN_ATTEMPTS=2 "$ROOT/script/lib/wine-run" "$work/empty.exe" || rc=$?
     [ "$rc" -eq 1 ] || fail "exit code $rc, not Wine's 1"
     [ "$(starts_logged)" -eq 2 ] || fail "$(starts_logged) start failures logged, not 2"
-    (export WINEPREFIX=$own_prefix && wine_prefix_copy "$prefix") >"$work/copy.log" 2>&1 ||
-      fail "could not copy the prefix: $(cat "$work/copy.log")"
-    rm -f "$WINE_RUN_LOG"
+    ;;
+  first-process)
+    if [ ! -f "$WINE_BASE/.rt-ready" ]; then
+      echo "skipped: no base prefix ($WINE_BASE), which script/test and script/run make"
+      exit 77
+    fi
+    (export WINEPREFIX=$own_prefix && wine_prefix_copy "$WINE_BASE") >"$work/copy.log" 2>&1 ||
+      fail "could not copy the base prefix: $(cat "$work/copy.log")"
+    : >"$work/empty.exe"
     rc=0
     WINEPREFIX=$own_prefix WINE_RUN_ATTEMPTS=2 "$ROOT/script/lib/wine-run" "$work/empty.exe" || rc=$?
     [ "$rc" -eq 1 ] || fail "first process of a prefix: exit code $rc, not Wine's 1"
@@ -148,7 +153,7 @@ EOF
 CASES
     ;;
   *)
-    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|deadline|no-display|wine-crash FIXTURE.exe" >&2
+    echo "usage: tests/script/wine_run_test.sh ran-once|start-failure|first-process|deadline|no-display|wine-crash FIXTURE.exe" >&2
     exit 2
     ;;
 esac
