@@ -83,6 +83,16 @@ function(rt_project_settings target)
   endif()
 endfunction()
 
+# Test code (the test exes' own sources and GoogleTest) is optimised only as far as -Og, whatever
+# the build type: it compiles in about half the time, and what it tests (rt, the programs' own
+# libraries, the programs it starts) is still built as it ships. The host builds keep their
+# sanitizers' level.
+function(rt_test_code_settings target)
+  if(NOT MSVC AND NOT RT_SANITIZER)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endif()
+endfunction()
+
 # Exploit mitigations for code that ships: ASLR (with 64-bit entropy on x64) and DEP, which the
 # loader takes from the PE header, a stack canary in functions with local arrays, and checked
 # string and memory calls where the size is known at compile time. _FORTIFY_SOURCE needs the

@@ -15,7 +15,9 @@
 #                       longest chain of costs goes first. A task whose AFTER failed is not run.
 #   tasks_run           runs the tasks within a budget of $STEP_BUDGET cores (by default those
 #                       this process may use: nproc honours taskset), saying which ended how as
-#                       each ends, and shows the end of the log of each that failed
+#                       each ends, and shows the end of the log of each that failed; each
+#                       task's log ends with its processes' processor time, and the summary
+#                       gives the tasks' sum
 # The steps and checks a task runs are named in the summary as they end.
 STEP_RESULTS=()
 STEP_FAILED=0
@@ -108,6 +110,22 @@ _task_rank() {
 # The seconds since the tasks started, as [  12s].
 _task_clock() { printf '[%4ds]' $((SECONDS - _TASKS_T0)); }
 
+# The processor time of the task's processes that have ended (Wine's included, its wineserver's
+# not), in seconds: in its log, and summed in the summary. Exits with $1.
+_task_cpu_record() {
+  local rc=$1 seconds
+  # Not in a command substitution: a subshell's children are not this shell's.
+  times >"$_STEP_JOB_FILE.times"
+  seconds=$(awk 'NR == 2 {
+    total = 0
+    for (i = 1; i <= 2; i++) { split($i, part, "m"); total += part[1] * 60 + part[2] }
+    printf "%.1f", total }' "$_STEP_JOB_FILE.times")
+  rm -f "$_STEP_JOB_FILE.times"
+  echo "==> processor time: ${seconds}s"
+  printf 'cpu %s\n' "$seconds" >>"$_STEP_JOB_FILE"
+  exit "$rc"
+}
+
 _task_start() {
   local name=$1 log="$STEP_LOGS/$1.log"
   : >"$STEP_LOGS/$name.results"
@@ -116,6 +134,7 @@ _task_start() {
     _STEP_JOB_FILE="$STEP_LOGS/$name.results"
     export STEP_JOBS=${_TASK_WIDTH[$name]}
     eval "${_TASK_CMD[$name]}"
+    _task_cpu_record $?
   ) > >(if [ -n "${STEP_SHOW:-}" ]; then tee -a "$log"; else cat >>"$log"; fi) 2>&1 </dev/null &
   _TASK_PID[$name]=$!
   _TASK_START[$name]=$SECONDS
@@ -285,6 +304,7 @@ tasks_run() {
       printf 'result   ok    %6ss  %s\n' "$((SECONDS - _TASK_START[$name]))" "$name" \
         >>"$STEP_LOGS/$name.results"
   done
+  _TASKS_CPU=0
   for name in "${_TASKS[@]}"; do
     [ -f "$STEP_LOGS/$name.results" ] || continue
     while IFS= read -r line; do
@@ -294,6 +314,7 @@ tasks_run() {
           [[ "$line" != "result   FAIL"* ]] || STEP_FAILED=1
           ;;
         "note "*) STEP_NOTES+="${line#note }"$'\n' ;;
+        "cpu "*) _TASKS_CPU=$(awk -v a="$_TASKS_CPU" -v b="${line#cpu }" 'BEGIN { print a + b }') ;;
       esac
     done <"$STEP_LOGS/$name.results"
   done
@@ -315,6 +336,8 @@ steps_summary() {
   echo
   echo "==> Summary"
   printf '%s\n' "${STEP_RESULTS[@]}"
+  [ "${_TASKS_CPU:-0}" = 0 ] ||
+    awk -v s="$_TASKS_CPU" 'BEGIN { printf "  the tasks took %.0f s (%.1f min) of processor time (each task'"'"'s at the end of its log)\n", s, s / 60 }'
   if [ -n "${STEP_NOTES:-}" ]; then
     printf '%s' "$STEP_NOTES"
   fi

@@ -11,6 +11,8 @@
 # failure    a task whose task before it failed is not run (~NAME: run all the same), and the
 #            run is failed
 # unknown    a task waiting for a task that does not exist stops the run
+# cpu        the processor time of a task's processes is at the end of its log and summed in
+#            the summary
 set -uo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CASE=${1:-}
@@ -130,8 +132,31 @@ case "$CASE" in
     grep -q 'lonely waits for nobody, which is no task' "$work/out" || fail "no word of the missing task: $(cat "$work/out")"
     [ ! -s "$events" ] || fail "a task ran"
     ;;
+  cpu)
+    # Two tasks, each a process that keeps a core busy for about half a second.
+    spin() { timeout 0.5 sh -c 'while :; do :; done' || true; }
+    setup() {
+      task one 1 1 "" spin
+      task two 1 1 "" spin
+    }
+    STEP_BUDGET=2 run setup
+    (
+      source "$ROOT/script/lib/steps.sh"
+      STEP_RESULTS=(ok)
+      _TASKS_CPU=$(awk '$1 == "cpu" { s += $2 } END { print s }' "$STEP_LOGS"/*.results)
+      steps_summary
+    ) >"$work/summary"
+    for name in one two; do
+      seconds=$(sed -n 's/^==> processor time: \([0-9.]*\)s$/\1/p' "$STEP_LOGS/$name.log")
+      awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 0.3 && s <= 2) }' ||
+        fail "$name's log gives ${seconds:-no} processor time for half a second of a busy core"
+    done
+    total=$(sed -n 's/^  the tasks took \([0-9]*\) s (.*) of processor time.*/\1/p' "$work/summary")
+    [ "${total:-0}" -ge 1 ] && [ "$total" -le 4 ] ||
+      fail "the summary does not sum the tasks' processor time: $(cat "$work/summary")"
+    ;;
   *)
-    echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown" >&2
+    echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown|cpu" >&2
     exit 2
     ;;
 esac
