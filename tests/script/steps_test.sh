@@ -133,11 +133,12 @@ case "$CASE" in
     [ ! -s "$events" ] || fail "a task ran"
     ;;
   cpu)
-    # Two tasks, each a process that keeps a core busy for about half a second.
-    spin() { timeout 0.5 sh -c 'while :; do :; done' || true; }
+    # Two tasks, each a child process with a fixed amount of work (about half a second of a
+    # core here; its processor time does not shrink on a busy machine, as a time limit's would).
+    work() { awk 'BEGIN { for (i = 0; i < 20000000; i++) s += i; print s > "/dev/null" }'; }
     setup() {
-      task one 1 1 "" spin
-      task two 1 1 "" spin
+      task one 1 1 "" work
+      task two 1 1 "" work
     }
     STEP_BUDGET=2 run setup
     (
@@ -146,14 +147,17 @@ case "$CASE" in
       _TASKS_CPU=$(awk '$1 == "cpu" { s += $2 } END { print s }' "$STEP_LOGS"/*.results)
       steps_summary
     ) >"$work/summary"
+    sum=0
     for name in one two; do
       seconds=$(sed -n 's/^==> processor time: \([0-9.]*\)s$/\1/p' "$STEP_LOGS/$name.log")
-      awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 0.3 && s <= 2) }' ||
-        fail "$name's log gives ${seconds:-no} processor time for half a second of a busy core"
+      # Far below the work's time on any machine, and far above a shell's own.
+      awk -v s="${seconds:-0}" 'BEGIN { exit !(s >= 0.05) }' ||
+        fail "$name's log gives ${seconds:-no} processor time for its child's work"
+      sum=$(awk -v a="$sum" -v b="$seconds" 'BEGIN { print a + b }')
     done
     total=$(sed -n 's/^  the tasks took \([0-9]*\) s (.*) of processor time.*/\1/p' "$work/summary")
-    [ "${total:-0}" -ge 1 ] && [ "$total" -le 4 ] ||
-      fail "the summary does not sum the tasks' processor time: $(cat "$work/summary")"
+    [ "${total:-x}" = "$(awk -v s="$sum" 'BEGIN { printf "%.0f", s }')" ] ||
+      fail "the summary's processor time (${total:-none}) is not the tasks' sum ($sum): $(cat "$work/summary")"
     ;;
   *)
     echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown|cpu" >&2
