@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,6 +36,18 @@ std::vector<HWND> HiddenDialogs(DWORD thread) {
   std::vector<HWND> found;
   EnumThreadWindows(thread, AddHiddenDialog, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// Waits, up to ten seconds, until the thread has a spare other than not_this: a pause of the
+// loop is idle time only once the thread gets a processor, which on a busy machine may be
+// later than any fixed pause. A step that then finds none says so.
+void WaitForSpare(DWORD thread, HWND not_this = nullptr) {
+  for (int waited = 0; waited < 10000; waited += 20) {
+    const std::vector<HWND> hidden = HiddenDialogs(thread);
+    if (std::any_of(hidden.begin(), hidden.end(), [not_this](HWND h) { return h != not_this; }))
+      return;
+    Sleep(20);
+  }
 }
 
 struct ShownBox {
@@ -77,12 +91,14 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
   HWND owner = window.hwnd();
   const rt::LONG thread = rt::ThreadNumber();
   const DWORD os_thread = GetCurrentThreadId();
-  // Each step comes after a pause in which the loop is idle.
+  // Each step comes after a pause in which the loop is idle, and, where the step wants a
+  // spare, once the thread has one.
   std::thread pacer;
-  const auto next_step_after_a_pause = [&] {
+  const auto next_step_after_a_pause = [&](bool spare_wanted) {
     if (pacer.joinable()) pacer.join();
-    pacer = std::thread([thread] {
+    pacer = std::thread([thread, os_thread, spare_wanted] {
       Sleep(300);
+      if (spare_wanted) WaitForSpare(os_thread);
       rt::Post(kNextStep, 0, thread, 0);
     });
   };
@@ -92,14 +108,14 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
   const auto take_step = [&] {
     switch (step++) {
       case 0:
-        next_step_after_a_pause();
+        next_step_after_a_pause(false);
         break;
       case 1:
         EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "a spare before the thread's first box";
         first = ShowBox(owner, "The same box twice");
         // Made when the loop is idle, not before this pass ends.
         EXPECT_TRUE(HiddenDialogs(os_thread).empty()) << "the spare was made during the pass";
-        next_step_after_a_pause();
+        next_step_after_a_pause(true);
         break;
       case 2: {
         const std::vector<HWND> hidden = HiddenDialogs(os_thread);
@@ -108,7 +124,7 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
         EXPECT_EQ(GetWindow(spare, GW_OWNER), owner);
         second = ShowBox(owner, "The same box twice");
         EXPECT_EQ(second.view.hwnd, spare) << "the second box did not take the spare";
-        next_step_after_a_pause();
+        next_step_after_a_pause(true);
         break;
       }
       case 3: {
@@ -117,7 +133,7 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
         other_text =
             ShowBox(owner, "Another text, of more words than the first, in the same shape");
         EXPECT_EQ(other_text.view.hwnd, hidden[0]);
-        next_step_after_a_pause();
+        next_step_after_a_pause(true);
         break;
       }
       case 4: {
@@ -126,7 +142,7 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
         ASSERT_EQ(hidden.size(), 1u);
         spare = hidden[0];
         DestroyWindow(spare);
-        next_step_after_a_pause();
+        next_step_after_a_pause(true);
         break;
       }
       case 5: {
@@ -168,18 +184,23 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
 // One step of a test in the thread's event loop, in a pass of its own after a pause in which
 // the loop is idle, so that the thread's spare is made between steps when one is wanted.
 // outside, when given, runs on another thread in the pause after the step, as another
-// program acts on the thread's windows while the loop waits.
+// program acts on the thread's windows while the loop waits. spare_next, when given, says
+// after the step whether the next step wants a spare, and which window it must not be
+// (nullptr: any): the pause then lasts until the thread has one.
 struct PacedStep {
   PacedStep() = default;
-  PacedStep(std::function<void()> in, std::function<void()> out = {})
-      : inside(std::move(in)), outside(std::move(out)) {}
+  PacedStep(std::function<void()> in, std::function<void()> out = {},
+            std::function<std::optional<HWND>()> spare = {})
+      : inside(std::move(in)), outside(std::move(out)), spare_next(std::move(spare)) {}
   std::function<void()> inside;
   std::function<void()> outside;
+  std::function<std::optional<HWND>()> spare_next;
 };
 
 // Runs the steps in a loop over an open window; a step that fails fatally ends the run.
 void RunPaced(const std::vector<PacedStep>& steps) {
   const rt::LONG thread = rt::ThreadNumber();
+  const DWORD os_thread = GetCurrentThreadId();
   std::thread pacer;
   std::size_t next = 0;
   RunLoop([&](rt::LONG event, rt::LONG, std::size_t) {
@@ -195,9 +216,11 @@ void RunPaced(const std::vector<PacedStep>& steps) {
       return;
     }
     if (pacer.joinable()) pacer.join();
-    pacer = std::thread([thread, outside = step.outside] {
+    const std::optional<HWND> spare = step.spare_next ? step.spare_next() : std::nullopt;
+    pacer = std::thread([thread, os_thread, outside = step.outside, spare] {
       if (outside) outside();
       Sleep(300);
+      if (spare) WaitForSpare(os_thread, *spare);
       rt::Post(kNextStep, 0, thread, 0);
     });
   });
@@ -264,34 +287,44 @@ TEST_P(SpareFaults, DropTheSpareAndTheBoxIsMadeAfresh) {
   RunPaced({
       {},
       {[&] {
-        first = ShowBox(owner, "The same box twice");
-        if (c.stage == SpareStage::kMaking) patch = patched();
-      }},
+         first = ShowBox(owner, "The same box twice");
+         if (c.stage == SpareStage::kMaking) patch = patched();
+       },
+       {},
+       [&c]() -> std::optional<HWND> {
+         if (c.stage == SpareStage::kMaking) return std::nullopt;
+         return nullptr;
+       }},
       {[&] {
-        patch.reset();
-        const std::vector<HWND> hidden = HiddenDialogs(os_thread);
-        if (c.stage == SpareStage::kMaking) {
-          EXPECT_TRUE(hidden.empty()) << "a spare that could not be made stays";
-        } else {
-          ASSERT_EQ(hidden.size(), 1u);
-          spare = hidden[0];
-        }
-        if (c.stage == SpareStage::kSettingsChange) {
-          patch = patched();
-          SendMessageW(spare, WM_SETTINGCHANGE, 0, 0);
-          patch.reset();
-          return;
-        }
-        if (c.stage == SpareStage::kFilling) patch = patched();
-        // Another text, which the spare must be filled with.
-        second =
-            ShowBox(owner, c.stage == SpareStage::kFilling ? "Another text" : first.view.texts[0]);
-        patch.reset();
-        EXPECT_EQ(second.result, rt::BUTTON::Ok);
-        if (c.stage == SpareStage::kFilling) {
-          EXPECT_NE(second.view.hwnd, spare);
-        }
-      }},
+         patch.reset();
+         const std::vector<HWND> hidden = HiddenDialogs(os_thread);
+         if (c.stage == SpareStage::kMaking) {
+           EXPECT_TRUE(hidden.empty()) << "a spare that could not be made stays";
+         } else {
+           ASSERT_EQ(hidden.size(), 1u);
+           spare = hidden[0];
+         }
+         if (c.stage == SpareStage::kSettingsChange) {
+           patch = patched();
+           SendMessageW(spare, WM_SETTINGCHANGE, 0, 0);
+           patch.reset();
+           return;
+         }
+         if (c.stage == SpareStage::kFilling) patch = patched();
+         // Another text, which the spare must be filled with.
+         second =
+             ShowBox(owner, c.stage == SpareStage::kFilling ? "Another text" : first.view.texts[0]);
+         patch.reset();
+         EXPECT_EQ(second.result, rt::BUTTON::Ok);
+         if (c.stage == SpareStage::kFilling) {
+           EXPECT_NE(second.view.hwnd, spare);
+         }
+       },
+       {},
+       // After a settings change, a spare made afresh.
+       [&]() -> std::optional<HWND> {
+         return c.stage == SpareStage::kSettingsChange ? spare : nullptr;
+       }},
       {[&] {
         const std::vector<HWND> hidden = HiddenDialogs(os_thread);
         ASSERT_EQ(hidden.size(), 1u) << "no spare after the next box";
@@ -346,13 +379,14 @@ TEST(Box, SpareStaysOneHiddenWindowWhateverOtherProgramsSendIt) {
            Sleep(100);
            for (HWND hidden : HiddenDialogs(os_thread)) SendMessageW(hidden, WM_NCDESTROY, 0, 0);
          }
-       }},
+       },
+       [] { return std::optional<HWND>(nullptr); }},
       {[&] {
          const std::vector<HWND> hidden = HiddenDialogs(os_thread);
          ASSERT_EQ(hidden.size(), 1u) << "the spare's windows after five WM_NCDESTROY";
          spare = hidden[0];
        },
-       [&] { ShowWindow(spare, SW_SHOWNA); }},
+       [&] { ShowWindow(spare, SW_SHOWNA); }, [] { return std::optional<HWND>(nullptr); }},
       {[&] {
         EXPECT_FALSE(IsWindowVisible(spare)) << "the spare shown by another program";
         const ShownBox second = ShowBox(owner, "FileChanged");
