@@ -83,6 +83,19 @@ void ExpectSameReading(const windriver::WindowView& a, const windriver::WindowVi
 
 constexpr rt::LONG kNextStep = 3000;
 
+// The pause after a step, on a thread of its own: outside, when given, runs first, as another
+// program acts on the thread's windows while the loop waits; after 300 ms, and once the thread
+// has a spare other than *spare where one is wanted (nullptr: any), the next step is posted.
+std::thread PauseThenNextStep(rt::LONG thread, DWORD os_thread, std::optional<HWND> spare,
+                              std::function<void()> outside = {}) {
+  return std::thread([thread, os_thread, spare, outside = std::move(outside)] {
+    if (outside) outside();
+    Sleep(300);
+    if (spare) WaitForSpare(os_thread, *spare);
+    rt::Post(kNextStep, 0, thread, 0);
+  });
+}
+
 // A thread's second box is its spare, made while its loop was idle after the first, never
 // before a first box; it reads as a box made the plain way does. A spare destroyed by other
 // code is made again, and a box of another shape is made the plain way.
@@ -96,11 +109,8 @@ TEST(Box, SpareMadeWhileIdleAfterABoxIsTakenByTheNext) {
   std::thread pacer;
   const auto next_step_after_a_pause = [&](bool spare_wanted) {
     if (pacer.joinable()) pacer.join();
-    pacer = std::thread([thread, os_thread, spare_wanted] {
-      Sleep(300);
-      if (spare_wanted) WaitForSpare(os_thread);
-      rt::Post(kNextStep, 0, thread, 0);
-    });
+    pacer = PauseThenNextStep(thread, os_thread,
+                              spare_wanted ? std::optional<HWND>(nullptr) : std::nullopt);
   };
   int step = 0;
   ShownBox first, second, other_text;
@@ -217,12 +227,7 @@ void RunPaced(const std::vector<PacedStep>& steps) {
     }
     if (pacer.joinable()) pacer.join();
     const std::optional<HWND> spare = step.spare_next ? step.spare_next() : std::nullopt;
-    pacer = std::thread([thread, os_thread, outside = step.outside, spare] {
-      if (outside) outside();
-      Sleep(300);
-      if (spare) WaitForSpare(os_thread, *spare);
-      rt::Post(kNextStep, 0, thread, 0);
-    });
+    pacer = PauseThenNextStep(thread, os_thread, spare, step.outside);
   });
   if (pacer.joinable()) pacer.join();
   EXPECT_EQ(next, steps.size()) << "a step failed";
