@@ -57,6 +57,21 @@ std::vector<std::wstring> FilesToCheck(const Install& install, const std::wstrin
   return names;
 }
 
+// The installed files a running program holds. The install folder's uninstaller, when it is the
+// only one, is held by an uninstall of ours that lost the race for the mutex and is ending (one
+// that holds the mutex would have stopped this one): so it is given a few seconds to end.
+std::vector<std::wstring> FilesHeld(const Install& install, const std::wstring& self) {
+  constexpr int kTries = 50;
+  constexpr DWORD kPauseMs = 100;
+  const std::vector<std::wstring> names = FilesToCheck(install, self);
+  std::vector<std::wstring> busy = FilesInUse(install.folder, names);
+  for (int i = 0; i < kTries && busy.size() == 1 && SameName(busy[0], kUninstaller); ++i) {
+    Sleep(kPauseMs);
+    busy = FilesInUse(install.folder, names);
+  }
+  return busy;
+}
+
 struct Removal {
   std::vector<std::wstring> failed;   // ours, but could not be removed
   std::vector<std::wstring> changed;  // changed since the install, or not ours: they stay
@@ -145,8 +160,7 @@ int Uninstall(const Request& request, Scope scope) {
     return kFailed;
   }
   for (;;) {
-    const std::vector<std::wstring> busy =
-        FilesInUse(install->folder, FilesToCheck(*install, self));
+    const std::vector<std::wstring> busy = FilesHeld(*install, self);
     if (busy.empty()) break;
     const std::wstring text = product +
                               L" cannot be uninstalled while it is running. These files in " +

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tours.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
@@ -286,6 +287,30 @@ bool UninstallerAskingTour(Tour& tour) {
   tour.Press(question, "Cancel");
   // The uninstaller's exit code for "cancelled": nothing changed.
   return tour.Finish(uninstaller, 1);
+}
+
+bool UninstallerWhileHeldTour(Tour& tour) {
+  const std::vector<std::string>& details = tour.details();
+  if (details.size() < 3) {
+    throw windriver::Error("uninstaller-while-held: no file, milliseconds and exit code");
+  }
+  const DWORD hold_ms = static_cast<DWORD>(std::stoul(details[1]));
+  const auto expected = static_cast<DWORD>(std::stoul(details[2]));
+  std::string arguments;
+  for (auto word = details.begin() + 3; word != details.end(); ++word) {
+    arguments += (arguments.empty() ? "" : " ") + *word;
+  }
+  // Held as a running exe holds its file: it can be read, not written.
+  win32::UniqueFile held(CreateFileA(details[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  if (!held) windriver::FailCall("CreateFileA " + details[0]);
+  windriver::Process uninstaller = tour.Launch(arguments);
+  std::printf("%s: %s held for %lu ms\n", tour.name().c_str(), details[0].c_str(),
+              static_cast<unsigned long>(hold_ms));
+  // Let go at that time, or once the uninstaller has ended without it.
+  uninstaller.WaitForExit(windriver::Timeout{hold_ms});
+  held.reset();
+  return tour.Finish(uninstaller, expected);
 }
 
 bool UninstallerEndedTour(Tour& tour) {

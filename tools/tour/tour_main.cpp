@@ -4,7 +4,8 @@
 // the installer tours need it. Some tours take details: the uninstaller's, phrases its last box
 // must hold; installer-foreign, the folder to give and the files its refusal must name;
 // uninstaller-asking, the exit code of the program to run while it asks, that program and its
-// arguments.
+// arguments; uninstaller-while-held, the file to hold while the uninstaller starts, for how many
+// milliseconds, the uninstaller's expected exit code and its arguments.
 #include <windows.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ constexpr ProgramTour kTours[] = {
     {"installer-foreign", "setup", InstallerForeignTour, true},
     {"uninstaller", "Uninstall", UninstallerTour, true},
     {"uninstaller-asking", "Uninstall", UninstallerAskingTour, true},
+    {"uninstaller-while-held", "Uninstall", UninstallerWhileHeldTour, true},
     {"uninstaller-ended", "Uninstall", UninstallerEndedTour, true},
     {"uninstaller-elsewhere", "Uninstall", UninstallerElsewhereTour, true},
 };

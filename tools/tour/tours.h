@@ -15,7 +15,9 @@ bool DirwatchInitFailTour(Tour& tour);
 // not the install's (details: the folder, then the names), and the 64-bit one's refusal on
 // 32-bit Windows; the uninstall through the Uninstall.exe given (details: phrases its last box
 // must hold), the same cancelled at its question once a program has run meanwhile (details: its
-// expected exit code, the program, its arguments), or ended from outside there, and the box of
+// expected exit code, the program, its arguments), the same started while a file is held
+// (details: the file, for how many milliseconds, the expected exit code, the uninstaller's
+// arguments), or ended from outside there, and the box of
 // one copied to a folder of no install (installer_tour.cpp).
 bool InstallerTour(Tour& tour);
 bool InstallerForMeTour(Tour& tour);
@@ -25,5 +27,6 @@ bool InstallerForeignTour(Tour& tour);
 bool InstallerRefusedTour(Tour& tour);
 bool UninstallerTour(Tour& tour);
 bool UninstallerAskingTour(Tour& tour);
+bool UninstallerWhileHeldTour(Tour& tour);
 bool UninstallerEndedTour(Tour& tour);
 bool UninstallerElsewhereTour(Tour& tour);
