@@ -294,7 +294,7 @@ bool UninstallerWhileHeldTour(Tour& tour) {
   if (details.size() < 3) {
     throw windriver::Error("uninstaller-while-held: no file, milliseconds and exit code");
   }
-  const DWORD hold_ms = static_cast<DWORD>(std::stoul(details[1]));
+  const auto hold_ms = static_cast<DWORD>(std::stoul(details[1]));
   const auto expected = static_cast<DWORD>(std::stoul(details[2]));
   std::string arguments;
   for (auto word = details.begin() + 3; word != details.end(); ++word) {
