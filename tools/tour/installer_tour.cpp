@@ -3,8 +3,8 @@
 // files of our names that are not the install's, which the folder page refuses; the 64-bit
 // installer on 32-bit Windows, which says why it cannot go on and ends; the uninstall as the
 // entry in Apps and Features starts it, one cancelled at its question while another program
-// runs, and one ended from outside there; and a copy of the uninstaller in a folder of no
-// install, which says so and removes nothing.
+// runs, one started while a file it would remove is held, and one ended from outside there; and a
+// copy of the uninstaller in a folder of no install, which says so and removes nothing.
 #include <windows.h>
 
 #include <algorithm>
