@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,18 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool DeleteFileRetrying(const std::wstring& path) {
+bool RetryWhileAProcessEnds(const std::function<bool()>& attempt) {
   constexpr int kTries = 50;
   constexpr DWORD kPauseMs = 100;
   for (int i = 0; i < kTries; ++i) {
+    if (i > 0) Sleep(kPauseMs);
+    if (attempt()) return true;
+  }
+  return false;
+}
+
+bool DeleteFileRetrying(const std::wstring& path) {
+  return RetryWhileAProcessEnds([&path] {
     // A read-only file cannot be deleted as it is.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -43,10 +52,8 @@ bool DeleteFileRetrying(const std::wstring& path) {
     }
     if (DeleteFileW(path.c_str())) return true;
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    Sleep(kPauseMs);
-  }
-  return false;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  });
 }
 
 }  // namespace uninstall

@@ -61,14 +61,12 @@ std::vector<std::wstring> FilesToCheck(const Install& install, const std::wstrin
 // only one, is held by an uninstall of ours that lost the race for the mutex and is ending (one
 // that holds the mutex would have stopped this one): so it is given a few seconds to end.
 std::vector<std::wstring> FilesHeld(const Install& install, const std::wstring& self) {
-  constexpr int kTries = 50;
-  constexpr DWORD kPauseMs = 100;
   const std::vector<std::wstring> names = FilesToCheck(install, self);
-  std::vector<std::wstring> busy = FilesInUse(install.folder, names);
-  for (int i = 0; i < kTries && busy.size() == 1 && SameName(busy[0], kUninstaller); ++i) {
-    Sleep(kPauseMs);
+  std::vector<std::wstring> busy;
+  RetryWhileAProcessEnds([&] {
     busy = FilesInUse(install.folder, names);
-  }
+    return !(busy.size() == 1 && SameName(busy[0], kUninstaller));
+  });
   return busy;
 }
 
