@@ -165,6 +165,14 @@ bool StopBoxTour(Tour& tour, const std::string& shot,
   return tour.Finish(process, code);
 }
 
+// The details from first on, as one command line.
+std::string WordsFrom(const std::vector<std::string>& details, std::size_t first) {
+  std::string words;
+  for (std::size_t i = first; i < details.size(); ++i)
+    words += (words.empty() ? "" : " ") + details[i];
+  return words;
+}
+
 }  // namespace
 
 bool InstallerTour(Tour& tour) {
@@ -271,10 +279,7 @@ bool UninstallerAskingTour(Tour& tour) {
   const std::vector<std::string>& details = tour.details();
   if (details.size() < 2) throw windriver::Error("uninstaller-asking: no exit code and program");
   const auto expected = static_cast<DWORD>(std::stoul(details[0]));
-  std::string arguments;
-  for (auto word = details.begin() + 2; word != details.end(); ++word) {
-    arguments += (arguments.empty() ? "" : " ") + *word;
-  }
+  const std::string arguments = WordsFrom(details, 2);
   windriver::Process uninstaller = tour.Launch();
   const windriver::WindowView question = MeetUninstallQuestion(tour, uninstaller);
   // While it asks, the other program runs to its end.
@@ -296,10 +301,7 @@ bool UninstallerWhileHeldTour(Tour& tour) {
   }
   const auto hold_ms = static_cast<DWORD>(std::stoul(details[1]));
   const auto expected = static_cast<DWORD>(std::stoul(details[2]));
-  std::string arguments;
-  for (auto word = details.begin() + 3; word != details.end(); ++word) {
-    arguments += (arguments.empty() ? "" : " ") + *word;
-  }
+  const std::string arguments = WordsFrom(details, 3);
   // Held as a running exe holds its file: it can be read, not written.
   win32::UniqueFile held(CreateFileA(details[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, 0, nullptr));
