@@ -140,7 +140,10 @@ TEST(Automation, CapturesTheBoxAsShown) {
   EXPECT_EQ(image.height, static_cast<std::uint32_t>(rect.bottom - rect.top));
   // A box with a caption, text and buttons is not one flat colour.
   const auto [low, high] = std::minmax_element(image.rgb.begin(), image.rgb.end());
-  EXPECT_GT(*high - *low, 64);
+  // When it is, its colour tells a box not yet on the screen (the display's black) from a
+  // window above it.
+  EXPECT_GT(*high - *low, 64) << "the first pixel: " << int{image.rgb[0]} << ","
+                              << int{image.rgb[1]} << "," << int{image.rgb[2]};
 
   char folder[MAX_PATH] = {};
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
