@@ -56,12 +56,14 @@ std::size_t Handover(const Race& race) {
 // longer.
 Race ProtectedWithAHandover() {
   DWORD run_ms = 20;
+  Race race;
   for (int attempt = 0; attempt < 5; ++attempt, run_ms *= 2) {
-    Race race = race_timeline::RecordRace(true, run_ms, kCapacity);
+    race = race_timeline::RecordRace(true, run_ms, kCapacity);
     if (Handover(race) < race.steps.size()) return race;
   }
   ADD_FAILURE() << "in five protected recordings the lock never changed hands";
-  return {};
+  // The last one still goes to the checks: what they find in it says why.
+  return race;
 }
 
 TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
