@@ -453,6 +453,8 @@ struct NoWindowCase {
   enum { kUnusedNumber, kThreadWithoutWindow, kOwnWindowClosed } thread;
 };
 
+void PrintTo(const NoWindowCase& c, std::ostream* out) { *out << c.name; }
+
 class NotifierNoWindow : public NotifierTest, public ::testing::WithParamInterface<NoWindowCase> {};
 
 TEST_P(NotifierNoWindow, InitFailsBeforeTouchingTheListOrAWindow) {
@@ -699,6 +701,8 @@ struct WaitCase {
   bool notification_valid;
   int messages;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class WaitProcTest : public NotifierTest, public ::testing::WithParamInterface<WaitCase> {};
 

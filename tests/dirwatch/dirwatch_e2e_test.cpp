@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,20 @@ TEST_F(DirwatchExe, TheWindowHasItsTitleAndOneButton) {
 
 enum class Ending { CloseButton, WindowSystemClose, SessionEnd };
 
+const char* NameOf(Ending ending) {
+  switch (ending) {
+    case Ending::CloseButton:
+      return "CloseButton";
+    case Ending::WindowSystemClose:
+      return "WindowSystemClose";
+    case Ending::SessionEnd:
+      return "SessionEnd";
+  }
+  return "Unknown";
+}
+
+void PrintTo(Ending ending, std::ostream* out) { *out << NameOf(ending); }
+
 class DirwatchEnding : public DirwatchExe, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(DirwatchEnding, EndsWithExitCodeZero) {
@@ -114,15 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, DirwatchEnding,
                          ::testing::Values(Ending::CloseButton, Ending::WindowSystemClose,
                                            Ending::SessionEnd),
                          [](const ::testing::TestParamInfo<Ending>& param_info) {
-                           switch (param_info.param) {
-                             case Ending::CloseButton:
-                               return std::string("CloseButton");
-                             case Ending::WindowSystemClose:
-                               return std::string("WindowSystemClose");
-                             case Ending::SessionEnd:
-                               return std::string("SessionEnd");
-                           }
-                           return std::string("Unknown");
+                           return std::string(NameOf(param_info.param));
                          });
 
 TEST_F(DirwatchExe, EverySizeChangeShowsFileChanged) {
@@ -216,9 +223,7 @@ TEST_P(DirwatchStormEnding, AtMostTenBoxesFollowTheOpenOneThenTheProgramEnds) {
 INSTANTIATE_TEST_SUITE_P(Ways, DirwatchStormEnding,
                          ::testing::Values(Ending::WindowSystemClose, Ending::SessionEnd),
                          [](const ::testing::TestParamInfo<Ending>& param_info) {
-                           return std::string(param_info.param == Ending::SessionEnd
-                                                  ? "SessionEnd"
-                                                  : "WindowSystemClose");
+                           return std::string(NameOf(param_info.param));
                          });
 
 TEST_F(DirwatchExe, SubdirectoryChangesAndRenamesGiveNoBox) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -205,6 +206,8 @@ struct FoldCase {
   std::vector<rt::QueuedEvent> pushes;  // all through PushUnlessWaiting
   std::size_t queued;
 };
+
+void PrintTo(const FoldCase& c, std::ostream* out) { *out << c.name; }
 
 class EventQueueFolding : public ::testing::TestWithParam<FoldCase> {};
 

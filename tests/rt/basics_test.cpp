@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,8 @@ struct StoreCase {
   std::size_t length;
   std::string stored;
 };
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
 
 class StoreCString : public testing::TestWithParam<StoreCase> {};
 

@@ -108,6 +108,8 @@ const std::string_view kTooLong{"\xFF\x01\x03\x7F\x00", 5};
 
 const Labels kAll{"OK", "&Yes", "&No", "&Abort", "&Retry", "&Ignore", "Cancel", "&Help"};
 
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
 class MessageBoxCases : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxCases, ShowsAndReturns) {
@@ -428,6 +430,8 @@ struct FitCase {
   const char* caption;
 };
 
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
+
 class BoxFits : public testing::TestWithParam<FitCase> {};
 
 // The text is never clipped, the caption shows whole beside the close button, and even a
@@ -731,6 +735,8 @@ struct SoundCase {
   std::string_view icon;
   UINT sound;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
 
 class BoxSounds : public testing::TestWithParam<SoundCase> {};
 
