@@ -9,8 +9,8 @@
 
 namespace rt::detail {
 
-// Tells the user which call failed and why (GetLastError), then ends the process. For
-// failures the runtime cannot go on from.
+// Tells the user which call failed and why (GetLastError), in a box and on standard error
+// when the process has one, then ends the process. For failures the runtime cannot go on from.
 [[noreturn]] void FailCall(std::string_view call);
 
 // Ends the process after telling the user what is wrong; for misuse with no system error.

@@ -49,13 +49,27 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
   char exe[MAX_PATH]{};
   ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
   std::string command = std::string("\"") + exe + "\" " + c.argument;
+  // The child's standard error, read once it has ended: the report is a line, far below the
+  // pipe's buffer.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherited, 1 << 16));
+  const win32::UniqueKernelHandle error_out(read_end);
+  win32::UniqueKernelHandle error_in(write_end);
+  ASSERT_TRUE(SetHandleInformation(error_out.get(), HANDLE_FLAG_INHERIT, 0));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = error_in.get();
   PROCESS_INFORMATION child{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                              &startup, &child));
   const win32::UniqueKernelHandle process(child.hProcess);
   const win32::UniqueKernelHandle thread(child.hThread);
+  error_in.reset();
 
   Search search{child.dwProcessId, nullptr};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -72,6 +86,11 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
   if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
   DWORD exit_code = 0;
   GetExitCodeProcess(process.get(), &exit_code);
+  std::string error_text;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(error_out.get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+    error_text.append(chunk, got);
 
   ASSERT_NE(search.found, nullptr) << "no box from the failing program";
   EXPECT_EQ(view.caption, "Runtime error");
@@ -81,6 +100,14 @@ TEST_P(FailureReports, EndTheProcessNamingTheCallAndWhy) {
   for (const std::string& never : c.never_said)
     EXPECT_EQ(view.texts[0].find(never), std::string::npos) << view.texts[0];
   EXPECT_TRUE(view.has_icon);
+  // The same words reach standard error, on one line of their own.
+  const std::size_t start = error_text.find("Runtime error: ");
+  ASSERT_NE(start, std::string::npos) << error_text;
+  const std::string line = error_text.substr(start, error_text.find('\n', start) - start);
+  for (const std::string& said : c.said) EXPECT_NE(line.find(said), std::string::npos) << line;
+  for (const std::string& never : c.never_said)
+    EXPECT_EQ(line.find(never), std::string::npos) << line;
+  EXPECT_EQ(line.find('|'), std::string::npos) << line;
   EXPECT_EQ(waited, WAIT_OBJECT_0);
   EXPECT_EQ(exit_code, 3u);
 }
