@@ -25,7 +25,8 @@ struct Subject {
   std::string window_title;
   std::string file;       // appended to for each change
   HWND window = nullptr;  // its main window, once open
-  std::vector<double> latencies_ms{};
+  // Braced, so that a designated initializer may leave it out.
+  std::vector<double> latencies_ms{};  // NOLINT(readability-redundant-member-init)
   int extra_boxes = 0;
 };
 

@@ -12,6 +12,7 @@
 // malloc and the system's own heaps are untouched.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -276,9 +277,7 @@ bool in_arena(const void* p) {
 }
 
 void* try_allocate(std::size_t size, std::size_t alignment) {
-  if (alignment < default_alignment) {
-    alignment = default_alignment;
-  }
+  alignment = std::max(alignment, default_alignment);
   if (size == 0) {
     size = 1;
   }

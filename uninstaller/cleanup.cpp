@@ -30,9 +30,9 @@ class InheritOnly {
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     buffer_.resize(size);
     initialized_ = InitializeProcThreadAttributeList(list(), 1, 0, &size) != 0;
-    ready_ =
-        initialized_ && UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                                  &handle_, sizeof handle_, nullptr, nullptr) != 0;
+    ready_ = initialized_ && UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                       static_cast<void*>(&handle_), sizeof handle_,
+                                                       nullptr, nullptr) != 0;
   }
   InheritOnly(const InheritOnly&) = delete;
   InheritOnly& operator=(const InheritOnly&) = delete;

@@ -1,5 +1,6 @@
 #include "test_support/dirwatch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -84,7 +85,7 @@ HWND DirwatchTest::TheOneBox() {
     ++boxes;
     box = window;
   }
-  if (boxes > most_boxes_at_once_) most_boxes_at_once_ = boxes;
+  most_boxes_at_once_ = std::max(most_boxes_at_once_, boxes);
   EXPECT_LE(boxes, 1u) << "two boxes at once";
   return box;
 }

@@ -88,7 +88,7 @@ TEST(RacetestExe, AnsweringYesRunsOnWithoutAnotherBox) {
         racetest.process.WaitForWindow({.except = {racetest.question}}, windriver::Timeout(3000));
     ADD_FAILURE() << "a box appeared: " << windriver::ReadWindow(box).Describe();
   } catch (const windriver::Error&) {
-    // none within the time: expected
+    SUCCEED() << "no box within the time";
   }
   EXPECT_TRUE(racetest.process.Running()) << "the protected run ended by itself";
   racetest.process.Terminate();

@@ -244,7 +244,7 @@ TEST_F(NotifierCycles, KillRacingTheWaitThreadsSendNeverHangsOrReusesHandles) {
         }
         break;
       }
-      case 2:
+      default:  // 2: KILL a moment after the change
         Sleep(1);
         break;
     }

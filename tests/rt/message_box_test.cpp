@@ -133,8 +133,8 @@ TEST_P(MessageBoxCases, ShowsAndReturns) {
   EXPECT_EQ(view.has_icon, c.has_icon);
   EXPECT_EQ(ButtonTexts(view), c.labels);
   EXPECT_EQ(DefaultIndex(view), c.default_index);
-  if (c.default_index >= 0 && view.buttons.size() > std::size_t(c.default_index)) {
-    EXPECT_EQ(view.default_id, view.buttons[std::size_t(c.default_index)].id);
+  if (c.default_index >= 0 && view.buttons.size() > static_cast<std::size_t>(c.default_index)) {
+    EXPECT_EQ(view.default_id, view.buttons[static_cast<std::size_t>(c.default_index)].id);
   }
   EXPECT_EQ(result, c.result);
 }

@@ -135,7 +135,7 @@ TEST(Threads, PastTheBoundAPostFailsAndSaysSoAndWhatWaitsIsKept) {
   EXPECT_EQ(seen.front().first, rt::EVENT::OpenWindow);
   bool in_order = true;
   for (rt::LONG i = 0; i < rt::kMaxWaitingEvents; ++i) {
-    in_order = in_order && seen[std::size_t(i) + 1] ==
+    in_order = in_order && seen[static_cast<std::size_t>(i) + 1] ==
                                std::pair<rt::LONG, rt::LONG>{dirwatch::FileChangedEvent, i};
   }
   EXPECT_TRUE(in_order) << "every queued post, in order";

@@ -20,7 +20,8 @@ TempDir::TempDir(const std::string& prefix) {
   }
 }
 
-TempDir::~TempDir() {
+// remove_all reports a failure in the code; it throws only when memory runs out.
+TempDir::~TempDir() {  // NOLINT(bugprone-exception-escape)
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }

@@ -12,7 +12,7 @@ namespace windriver {
 namespace {
 
 bool IsAbsolute(const std::string& path) {
-  return (path.size() > 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
+  return (path.size() > 2 && path[1] == ':') || path.starts_with("\\\\");
 }
 
 // The folder of the running exe; throws Error when the system cannot say.

@@ -133,6 +133,7 @@ std::vector<ControlView> WindowView::TextControls() const {
 
 std::vector<std::string> WindowView::ButtonLabels() const {
   std::vector<std::string> labels;
+  labels.reserve(buttons.size());
   for (const ButtonView& button : buttons) labels.push_back(button.label);
   return labels;
 }
