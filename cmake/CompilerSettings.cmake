@@ -81,6 +81,35 @@ function(rt_project_settings target)
     # ANSI entry points throughout, and no min/max macros.
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   endif()
+  _rt_precompiled_headers(${target} rt_headers)
+endfunction()
+
+# GCC's Windows builds parse the headers that most files include (Windows' and the standard
+# library's, and GoogleTest's in test code) once per build, into a precompiled header each
+# target takes: they were half of a source's compile time, and two thirds of a test file's.
+# There are two, as the code is built two ways: rt_headers with the settings of the code that
+# ships, rt_test_headers with those of test code (rt_test_code_settings). -Winvalid-pch makes a
+# file that cannot take its header fail to build, rather than parse the headers again in
+# silence. The Clang build (x86-clang), the lint and the MSVC-dialect check compile each file
+# with its own includes alone, so an include that a file lacks is still found.
+function(_rt_precompiled_headers target headers)
+  if(NOT WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR target MATCHES "^rt_(test_)?headers$")
+    return()
+  endif()
+  if(NOT TARGET ${headers})
+    add_library(${headers} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.cpp)
+    rt_project_settings(${headers})
+    set(names <windows.h> <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstring> <optional>
+              <string> <string_view> <utility> <vector>)
+    if(headers STREQUAL "rt_test_headers")
+      target_link_libraries(${headers} PRIVATE GTest::gtest)
+      rt_test_code_settings(${headers})
+      list(APPEND names <gtest/gtest.h> <chrono> <functional> <ostream> <thread>)
+    endif()
+    target_precompile_headers(${headers} PRIVATE ${names})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${headers})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # Test code (the test exes' own sources and GoogleTest) is optimised only as far as -Og, whatever
@@ -90,6 +119,11 @@ endfunction()
 function(rt_test_code_settings target)
   if(NOT MSVC AND NOT RT_SANITIZER)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endif()
+  # A project target (GoogleTest's own are not) takes the test code's precompiled header.
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused)
+    _rt_precompiled_headers(${target} rt_test_headers)
   endif()
 endfunction()
 

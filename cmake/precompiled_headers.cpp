@@ -1,0 +1,2 @@
+// The translation unit that a precompiled header of the project is built with
+// (CompilerSettings.cmake).
