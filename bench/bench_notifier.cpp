@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "bench/clock.h"
@@ -266,7 +265,7 @@ void MeasureKeyedList(rt::LONG entries, bool with_scan, Keys key_set = Keys::kFe
   std::vector<Entry> vector;
   std::vector<rt::LONG> held;
   std::mt19937 random(12345);
-  while (std::cmp_less(held.size(), entries)) {
+  while (static_cast<rt::LONG>(held.size()) < entries) {
     const auto key = key_set == Keys::kAllOfRandom ? static_cast<rt::LONG>(random())
                                                    : static_cast<rt::LONG>(held.size()) + 1;
     const Entry entry{key, key, 2 * key, 3 * key, 4 * key};

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 namespace GLO {
 rt::KeyedList<HWNDQ_RECORD, &HWNDQ_RECORD::HWND> HWNDQ;
@@ -218,7 +217,7 @@ LRESULT CALLBACK CNOTIFCLTYPE::SUBCLASSPROC(::HWND hwnd, UINT wmsg, WPARAM wpara
     if (rt::ErrorCode() != 0) return 1;
     SAVEGRP = GLO::HWNDQ.buffer;
   }
-  if (std::cmp_equal(wmsg, SAVEGRP.WMSG)) {
+  if (static_cast<rt::LONG>(wmsg) == SAVEGRP.WMSG) {
     // A storm of changes folds into the events already waiting for this window, so Close
     // still comes after a few boxes.
     rt::PostUnlessWaiting(SAVEGRP.CWEVENT, 0, SAVEGRP.CWTHREAD,
