@@ -90,8 +90,8 @@ endfunction()
 # There are two, as the code is built two ways: rt_headers with the settings of the code that
 # ships, rt_test_headers with those of test code (rt_test_code_settings). -Winvalid-pch makes a
 # file that cannot take its header fail to build, rather than parse the headers again in
-# silence. The Clang build (x86-clang), the lint and the MSVC-dialect check compile each file
-# with its own includes alone, so an include that a file lacks is still found.
+# silence. The Clang build (x86-clang) and the lint compile each file with its own includes
+# alone, so an include that a file lacks is still found.
 function(_rt_precompiled_headers target headers)
   if(NOT WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR target MATCHES "^rt_(test_)?headers$")
     return()

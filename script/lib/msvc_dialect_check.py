@@ -6,7 +6,8 @@ machine comes to the Visual Studio build (there is no MSVC here):
     and with the tests, so it takes the project's MSVC branches and flags (/W4 /permissive- /WX);
   - Clang in MSVC's dialect (clang-cl, --target=i686-pc-windows-msvc and x86_64-pc-windows-msvc:
     _MSC_VER, no __GNUC__, Microsoft's language rules) compiles every C++ source of the project,
-    the tests' too, syntax only (/Zs), with the flags CMake gave it, refusing GNU extensions;
+    the tests' too, syntax only (/Zs), with the flags CMake gave it, refusing GNU extensions
+    (the system's and GoogleTest's headers precompiled once for each set of flags);
   - no source, nor any header of the project it includes, spells what clang-cl takes and MSVC
     does not: inline assembly (__asm__, asm, __asm) and GNU extensions (__attribute__,
     __builtin_..., __extension__, __typeof__, __PRETTY_FUNCTION__, __int128);
@@ -23,6 +24,7 @@ everything through cannot pass for one that found nothing wrong.
 """
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -44,6 +46,14 @@ NOT_MSVC = re.compile(
 INCLUDED = re.compile(r"^Note: including file:\s*(.*)$")
 # Comments, and string and character literals, whose words are not code.
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+# The headers that most sources include, parsed once for each set of flags into a precompiled
+# header (clang-cl's /Yc and /Yu), as GCC's builds do: they were most of a source's time here.
+# Test code (built with GoogleTest) also takes GoogleTest's. Each source is still checked in
+# MSVC's dialect whole; the x86-clang build compiles each file with its own includes alone.
+SHARED_HEADERS = ["windows.h", "algorithm", "atomic", "cstddef", "cstdint", "cstdio", "cstring",
+                  "optional", "string", "string_view", "utility", "vector"]
+TEST_HEADERS = ["gtest/gtest.h", "chrono", "functional", "ostream", "thread"]
 
 # One fault of each kind the check must refuse; each line alone makes a fixture.
 FIXTURE_FAULTS = {
@@ -74,12 +84,68 @@ def is_ours(path):
     return path.startswith(ROOT + "/")
 
 
-def syntax_only(entry):
-    """The entry's command, checking syntax only and listing the headers it reads."""
+def compiler_flags(entry):
+    """The entry's compiler and its flags, without its outputs, debug information and input."""
     words = shlex.split(entry["command"])
-    kept = [w for w in words
+    if "--" in words:
+        words = words[:words.index("--")]
+    else:
+        words = words[:-1]
+    return [w for w in words
             if not w.startswith(("/Fo", "/Fd", "-Fo", "-Fd")) and w not in ("-c", "/c", "-Zi", "/Zi")]
-    return kept[:1] + ["/Zs", "/showIncludes"] + kept[1:]
+
+
+def headers_key(entry):
+    """Sources with the same key can share a precompiled header: all flags but the project's
+    own include folders, which none of the shared headers is found in."""
+    return tuple(w for w in compiler_flags(entry) if not w.startswith(("-I", "/I")))
+
+
+def make_precompiled_headers(entries, folder, jobs):
+    """A precompiled header for each set of flags among entries: {key: (header, pch)}, and the
+    faults of those that could not be made (their sources are then checked without one)."""
+    groups = {}
+    for entry in entries:
+        groups.setdefault(headers_key(entry), entry)
+    os.makedirs(folder, exist_ok=True)
+
+    def make(key, entry):
+        name = hashlib.sha1("\0".join(key).encode()).hexdigest()[:12]
+        header = os.path.join(folder, name + ".h")
+        names = SHARED_HEADERS + (TEST_HEADERS if "-DGTEST_HAS_PTHREAD=0" in key else [])
+        with open(header, "w") as out:
+            out.write("".join("#include <%s>\n" % n for n in names))
+        stub = os.path.join(folder, name + ".cpp")
+        with open(stub, "w") as out:
+            out.write('#include "%s"\n' % header)
+        pch = os.path.join(folder, name + ".pch")
+        done = subprocess.run(compiler_flags(entry) + [
+            "/c", "/Yc" + header, "/Fp" + pch, "/Fo" + os.path.join(folder, name + ".obj"),
+            "--", stub], cwd=entry["directory"], capture_output=True, text=True)
+        if done.returncode != 0:
+            return key, None, "%s: the precompiled header did not build:\n%s%s" % (
+                header, done.stdout, done.stderr)
+        return key, (header, pch), None
+
+    made, faults = {}, []
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for key, result, fault in pool.map(lambda item: make(*item), groups.items()):
+            if result:
+                made[key] = result
+            else:
+                faults.append(fault)
+    return made, faults
+
+
+def syntax_only(entry, precompiled=None):
+    """The entry's command, checking syntax only and listing the headers it reads."""
+    words = compiler_flags(entry)
+    file = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    uses = []
+    if precompiled and headers_key(entry) in precompiled:
+        header, pch = precompiled[headers_key(entry)]
+        uses = ["/Yu" + header, "/Fp" + pch, "/FI" + header]
+    return words[:1] + ["/Zs", "/showIncludes"] + words[1:] + uses + ["--", file]
 
 
 def not_msvc_spellings(path):
@@ -91,11 +157,11 @@ def not_msvc_spellings(path):
     return [(code.count("\n", 0, m.start()) + 1, m.group(1)) for m in NOT_MSVC.finditer(code)]
 
 
-def check_source(entry):
+def check_source(entry, precompiled=None):
     """Compiles one C++ entry; returns (file, faults, headers of the project it read)."""
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    done = subprocess.run(syntax_only(entry), cwd=entry["directory"], capture_output=True,
-                          text=True)
+    done = subprocess.run(syntax_only(entry, precompiled), cwd=entry["directory"],
+                          capture_output=True, text=True)
     headers, said = set(), []
     for line in (done.stdout + done.stderr).splitlines():
         included = INCLUDED.match(line)
@@ -121,12 +187,12 @@ def check_resource(entry):
     return path, ([done.stdout + done.stderr] if done.returncode != 0 else []), set()
 
 
-def check_entries(entries, jobs):
+def check_entries(entries, jobs, precompiled):
     """Checks each entry; returns {file: [faults]} and the project's files they read."""
     faults, read = {}, set()
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        work = [pool.submit(check_resource if e["file"].endswith(".rc") else check_source, e)
-                for e in entries]
+        work = [pool.submit(check_resource, e) if e["file"].endswith(".rc")
+                else pool.submit(check_source, e, precompiled) for e in entries]
         for done in work:
             path, found, headers = done.result()
             read.add(path)
@@ -136,8 +202,9 @@ def check_entries(entries, jobs):
     return faults, read
 
 
-def check_itself(entry):
-    """Each fault of the fixture must be refused with the flags of a real source."""
+def check_itself(entry, precompiled):
+    """Each fault of the fixture must be refused with the flags of a real source, and its
+    precompiled header."""
     missed = []
     with tempfile.TemporaryDirectory() as folder:
         for name, line in FIXTURE_FAULTS.items():
@@ -147,7 +214,7 @@ def check_itself(entry):
             words = shlex.split(entry["command"])
             fake = dict(entry, command=shlex.join(words[:words.index("--") + 1] + [fixture])
                         if "--" in words else shlex.join(words[:-1] + [fixture]), file=fixture)
-            _, faults, _ = check_source(fake)
+            _, faults, _ = check_source(fake, precompiled)
             if not faults and not not_msvc_spellings(fixture):
                 missed.append(name)
     return missed
@@ -178,12 +245,22 @@ def main():
                 or (is_ours(os.path.normpath(os.path.join(e["directory"], e["file"])))
                     and e["file"].endswith((".cpp", ".cc", ".c")))]
 
-        missed = check_itself(next(e for e in ours if e["file"].endswith("error_text.cpp")))
+        sources = [e for e in ours if not e["file"].endswith(".rc")]
+        precompiled, unmade = make_precompiled_headers(sources, os.path.join(build, "pch"),
+                                                       args.jobs)
+        for fault in unmade:
+            print("msvc-dialect %s: %s" % (name, fault))
+            failed = True
+
+        missed = check_itself(next(e for e in ours if e["file"].endswith("error_text.cpp")),
+                              precompiled)
         if missed:
             print("msvc-dialect %s: the check let through %s" % (name, ", ".join(missed)))
             failed = True
 
-        faults, read = check_entries(ours, args.jobs)
+        faults, read = check_entries(ours, args.jobs, precompiled)
+        # Made for this run alone: the next one configures afresh.
+        shutil.rmtree(os.path.join(build, "pch"), ignore_errors=True)
         # The check's own stand-in header spells GNU attributes for the headers it mends.
         skipped = (os.path.join(ROOT, "build") + "/", os.path.join(ROOT, "cmake", "msvc-dialect") + "/")
         for path in sorted(p for p in read if not p.startswith(skipped)):
@@ -195,9 +272,8 @@ def main():
             for fault in faults[path]:
                 print(fault)
         failed = failed or bool(faults)
-        sources = sum(1 for e in ours if not e["file"].endswith(".rc"))
         counts.append("%s: %d sources, %d resource scripts, %d failed" %
-                      (name, sources, len(ours) - sources, len(faults)))
+                      (name, len(sources), len(ours) - len(sources), len(faults)))
     print("msvc-dialect: %s (%.1f s)" % ("; ".join(counts), time.monotonic() - started))
     return 1 if failed else 0
 
