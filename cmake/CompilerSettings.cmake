@@ -84,16 +84,16 @@ function(rt_project_settings target)
   _rt_precompiled_headers(${target} rt_headers)
 endfunction()
 
-# GCC's Windows builds parse the headers that most files include (Windows' and the standard
+# The Windows builds parse the headers that most files include (Windows' and the standard
 # library's, and GoogleTest's in test code) once per build, into a precompiled header each
 # target takes: they were half of a source's compile time, and two thirds of a test file's.
 # There are two, as the code is built two ways: rt_headers with the settings of the code that
-# ships, rt_test_headers with those of test code (rt_test_code_settings). -Winvalid-pch makes a
-# file that cannot take its header fail to build, rather than parse the headers again in
-# silence. The Clang build (x86-clang) and the lint compile each file with its own includes
-# alone, so an include that a file lacks is still found.
+# ships, rt_test_headers with those of test code (rt_test_code_settings). A file that cannot
+# take its header fails to build (Clang refuses a header made with other settings; GCC, with
+# -Winvalid-pch, too), rather than parse the headers again in silence. The lint compiles each
+# file with its own includes alone, so an include that a file lacks is still found.
 function(_rt_precompiled_headers target headers)
-  if(NOT WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR target MATCHES "^rt_(test_)?headers$")
+  if(NOT WIN32 OR MSVC OR target MATCHES "^rt_(test_)?headers$")
     return()
   endif()
   if(NOT TARGET ${headers})
@@ -109,7 +109,9 @@ function(_rt_precompiled_headers target headers)
     target_precompile_headers(${headers} PRIVATE ${names})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${headers})
-  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+  endif()
 endfunction()
 
 # Test code (the test exes' own sources and GoogleTest) is optimised only as far as -Og, whatever
