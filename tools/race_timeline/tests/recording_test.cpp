@@ -66,8 +66,21 @@ Race ProtectedWithAHandover() {
   return race;
 }
 
+// An unprotected recording in which the workers met before the log was full. On a busy machine
+// one worker may run alone until the log is full, so such a recording is made again.
+Race UnprotectedToTheEnd() {
+  Race race;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    race = race_timeline::RecordRace(false, 0, kCapacity);
+    if (!race.overflowed) return race;
+  }
+  ADD_FAILURE() << "in five unprotected recordings the log filled up before the race ended";
+  // The last one still goes to the checks: what they find in it says why.
+  return race;
+}
+
 TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
-  const Race race = race_timeline::RecordRace(false, 0, kCapacity);
+  const Race race = UnprotectedToTheEnd();
   EXPECT_EQ(Joined(race_timeline::Check(race)), "");
   const race_timeline::Excerpt excerpt = race_timeline::Pick(race);
   EXPECT_LT(excerpt.begin, excerpt.end);
