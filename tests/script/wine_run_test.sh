@@ -87,8 +87,12 @@ case "$CASE" in
     ;;
   deadline)
     # Killed from outside after 60 s, the wrapper would exit 137: its own deadline says 124.
+    # The backstop grows as the wrapper's limits do on a small machine (RT_TIME_SCALE): there
+    # the backtraces alone took more than 50 s.
     rc=0
-    WINE_RUN_TIMEOUT=4 timeout --signal=KILL 60 "$ROOT/script/lib/wine-run" "$FIXTURE" hang \
+    scale=${RT_TIME_SCALE:-1}
+    [[ "$scale" =~ ^[1-9][0-9]*$ ]] || scale=1
+    WINE_RUN_TIMEOUT=4 timeout --signal=KILL $((60 * scale)) "$ROOT/script/lib/wine-run" "$FIXTURE" hang \
       explorer.exe "$mark" </dev/null || rc=$?
     [ "$rc" -eq 124 ] || fail "exit code $rc, not 124 (the wrapper's time-out)"
     left=$(marked_processes)
