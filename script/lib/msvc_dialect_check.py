@@ -48,12 +48,11 @@ INCLUDED = re.compile(r"^Note: including file:\s*(.*)$")
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 # The headers that most sources include, parsed once for each set of flags into a precompiled
-# header (clang-cl's /Yc and /Yu), as GCC's builds do: they were most of a source's time here.
-# Test code (built with GoogleTest) also takes GoogleTest's. Each source is still checked in
-# MSVC's dialect whole; the x86-clang build compiles each file with its own includes alone.
-SHARED_HEADERS = ["windows.h", "algorithm", "atomic", "cstddef", "cstdint", "cstdio", "cstring",
-                  "optional", "string", "string_view", "utility", "vector"]
-TEST_HEADERS = ["gtest/gtest.h", "chrono", "functional", "ostream", "thread"]
+# header (clang-cl's /Yc and /Yu), the same ones the Windows builds precompile: they were most
+# of a source's time here. Test code (built with GoogleTest) takes the test code's. Each source
+# is still checked in MSVC's dialect whole; the lint parses each file with its own includes.
+SHIPPED_CODE_HEADER = os.path.join(ROOT, "cmake", "precompiled_headers.h")
+TEST_CODE_HEADER = os.path.join(ROOT, "cmake", "precompiled_test_headers.h")
 
 # One fault of each kind the check must refuse; each line alone makes a fixture.
 FIXTURE_FAULTS = {
@@ -111,10 +110,7 @@ def make_precompiled_headers(entries, folder, jobs):
 
     def make(key, entry):
         name = hashlib.sha1("\0".join(key).encode()).hexdigest()[:12]
-        header = os.path.join(folder, name + ".h")
-        names = SHARED_HEADERS + (TEST_HEADERS if "-DGTEST_HAS_PTHREAD=0" in key else [])
-        with open(header, "w") as out:
-            out.write("".join("#include <%s>\n" % n for n in names))
+        header = TEST_CODE_HEADER if "-DGTEST_HAS_PTHREAD=0" in key else SHIPPED_CODE_HEADER
         stub = os.path.join(folder, name + ".cpp")
         with open(stub, "w") as out:
             out.write('#include "%s"\n' % header)
