@@ -42,7 +42,7 @@ if(MSVC_DIALECT_ARCH STREQUAL "i686")
 else()
   set(_rt_arch "-D_AMD64_")
 endif()
-set(_rt_headers "/X ${_rt_arch} -D_UCRT -DUSE_NO_MINGW_SETJMP_TWO_ARGS -D_CONST_RETURN=const -D_CRT_CONST_CORRECT_OVERLOADS -D_LIBCPP_NO_VCRUNTIME /FI${CMAKE_CURRENT_LIST_DIR}/msvc-dialect/mingw_headers.h -imsvc ${_rt_libcxx} -imsvc /usr/${MINGW_TRIPLE}/include")
+set(_rt_headers "/X ${_rt_arch} -D_UCRT -DUSE_NO_MINGW_SETJMP_TWO_ARGS -D_CONST_RETURN=const -D_CRT_CONST_CORRECT_OVERLOADS -D_LIBCPP_NO_VCRUNTIME \"/FI${CMAKE_CURRENT_LIST_DIR}/msvc-dialect/mingw_headers.h\" -imsvc ${_rt_libcxx} -imsvc /usr/${MINGW_TRIPLE}/include")
 # What MSVC rejects and Clang would let through: GNU extensions (inline assembly, which Clang's
 # own intrin.h is written in, is looked for by script/lib/msvc_dialect_check.py).
 set(_rt_dialect "-Werror=gnu -Werror=vla")
