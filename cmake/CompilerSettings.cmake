@@ -89,9 +89,10 @@ endfunction()
 # target takes: they were half of a source's compile time, and two thirds of a test file's.
 # There are two, as the code is built two ways: rt_headers with the settings of the code that
 # ships, rt_test_headers with those of test code (rt_test_code_settings). A file that cannot
-# take its header fails to build (Clang refuses a header made with other settings; GCC, with
-# -Winvalid-pch, too), rather than parse the headers again in silence. The lint compiles each
-# file with its own includes alone, so an include that a file lacks is still found.
+# take its header fails to build (Clang refuses a header made with other settings; GCC too,
+# with the -Winvalid-pch that CMake gives every file taking one), rather than parse the headers
+# again in silence. The lint compiles each file with its own includes alone, so an include that
+# a file lacks is still found.
 function(_rt_precompiled_headers target headers)
   if(NOT WIN32 OR MSVC OR target MATCHES "^rt_(test_)?headers$")
     return()
@@ -108,9 +109,6 @@ function(_rt_precompiled_headers target headers)
     target_precompile_headers(${headers} PRIVATE ${header})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${headers})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Winvalid-pch)
-  endif()
 endfunction()
 
 # Test code (the test exes' own sources and GoogleTest) is optimised only as far as -Og, whatever
