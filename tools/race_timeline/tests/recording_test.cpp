@@ -51,32 +51,34 @@ std::size_t Handover(const Race& race) {
   return race.steps.size();
 }
 
-// A protected recording in which the lock changed hands. On a busy machine one worker may run
-// alone for the whole of a short recording, so a recording without a handover is made again,
-// longer.
-Race ProtectedWithAHandover() {
+// A recording that shows what its test is about, made again while one does not: on a busy
+// machine one worker may run alone for the whole of a recording (a protected one is made
+// longer each time). The last one still goes to the checks: what they find in it says why.
+template <typename Shows>
+Race RecordingThatShows(bool protect, Shows shows, const char* missing) {
   DWORD run_ms = 20;
   Race race;
   for (int attempt = 0; attempt < 5; ++attempt, run_ms *= 2) {
-    race = race_timeline::RecordRace(true, run_ms, kCapacity);
-    if (Handover(race) < race.steps.size()) return race;
+    race = race_timeline::RecordRace(protect, protect ? run_ms : 0, kCapacity);
+    if (shows(race)) return race;
   }
-  ADD_FAILURE() << "in five protected recordings the lock never changed hands";
-  // The last one still goes to the checks: what they find in it says why.
+  ADD_FAILURE() << "in five " << (protect ? "protected" : "unprotected") << " recordings "
+                << missing;
   return race;
 }
 
-// An unprotected recording in which the workers met before the log was full. On a busy machine
-// one worker may run alone until the log is full, so such a recording is made again.
+// A protected recording in which the lock changed hands.
+Race ProtectedWithAHandover() {
+  return RecordingThatShows(
+      true, [](const Race& race) { return Handover(race) < race.steps.size(); },
+      "the lock never changed hands");
+}
+
+// An unprotected recording in which the workers met before the log was full.
 Race UnprotectedToTheEnd() {
-  Race race;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    race = race_timeline::RecordRace(false, 0, kCapacity);
-    if (!race.overflowed) return race;
-  }
-  ADD_FAILURE() << "in five unprotected recordings the log filled up before the race ended";
-  // The last one still goes to the checks: what they find in it says why.
-  return race;
+  return RecordingThatShows(
+      false, [](const Race& race) { return !race.overflowed; },
+      "the log filled up before the race ended");
 }
 
 TEST(RecordedRace, UnprotectedEndsWithAWrongSumTrueToTheCycles) {
