@@ -10,8 +10,9 @@ DIST=$(realpath "$1")
 VERSION=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
 NAME="rt-demos-$VERSION"
 WORK="$ROOT/build/dist-check"
-# One sort order whatever the locale.
-export LC_ALL=C
+source "$ROOT/script/lib/unzip.sh"
+# One sort order whatever the locale (C.UTF-8 sorts as C does, and reads non-ASCII paths).
+export LC_ALL=C.UTF-8
 CHECK=(/usr/bin/python3 "$ROOT/script/lib/check_exe.py" --version "$VERSION")
 
 FAILED=0
@@ -36,7 +37,7 @@ expect_files "dist/" "$DIST" "SHA256SUMS $NAME-symbols.zip $NAME-win32-setup.exe
 rm -rf "$WORK"
 mkdir -p "$WORK"
 for zip in "$NAME-win32" "$NAME-win64" "$NAME-symbols"; do
-  (cd "$WORK" && cmake -E tar xf "$DIST/$zip.zip") || fail "$zip.zip does not unpack"
+  unzip_into "$WORK" "$DIST/$zip.zip" || fail "$zip.zip does not unpack"
 done
 # The programs' and the two uninstallers', which only the installers hold (the install tests
 # check the installed ones against these).

@@ -7,6 +7,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$ROOT/script/lib/wine.sh"
+source "$ROOT/script/lib/unzip.sh"
 [ $# -eq 1 ] || { echo "usage: script/lib/sign_test.sh UNSIGNED-DIST-FOLDER" >&2; exit 2; }
 UNSIGNED=$(realpath "$1")
 WORK="$ROOT/build/sign-test"
@@ -29,7 +30,7 @@ openssl pkcs12 -export -inkey "$WORK/key.pem" -in "$WORK/cert.pem" \
   { cat "$WORK/package.log" >&2; exit 1; }
 
 for zip in "$WORK"/dist/*-win32.zip "$WORK"/dist/*-win64.zip; do
-  (cd "$WORK/unpacked" && cmake -E tar xf "$zip")
+  unzip_into "$WORK/unpacked" "$zip" || exit 1
 done
 signed=0
 while IFS= read -r -d '' exe; do
@@ -82,7 +83,7 @@ sys.exit(0 if pe.OPTIONAL_HEADER.DATA_DIRECTORY[4].Size else 1)' "$file"; then
 done < <(find "$UNSIGNED" -name '*-setup.exe' -print0)
 mkdir -p "$WORK/unsigned"
 for zip in "$UNSIGNED"/*-win32.zip "$UNSIGNED"/*-win64.zip; do
-  (cd "$WORK/unsigned" && cmake -E tar xf "$zip")
+  unzip_into "$WORK/unsigned" "$zip" || exit 1
 done
 while IFS= read -r -d '' file; do
   if osslsigncode verify -in "$file" >/dev/null 2>&1; then fail "$file in the unsigned release is signed"; fi
