@@ -15,6 +15,17 @@ using UnixFileName = char*(CDECL*)(LPCWSTR);
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// A Linux file name (UTF-8) as the wide text Wine hands on to a Linux program as it was.
+std::wstring FromUtf8(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
+}
+
 }  // namespace
 
 bool RemoveTree(const std::string& path) {
@@ -30,12 +41,16 @@ bool RemoveTree(const std::string& path) {
   }
   char* unix_path = unix_file_name(Wide(path).c_str());
   if (unix_path == nullptr) return false;
-  std::string command = std::string("Z:\\bin\\rm -rf ") + unix_path;
+  const std::wstring unix_name = FromUtf8(unix_path);
   HeapFree(GetProcessHeap(), 0, unix_path);
-  STARTUPINFOA startup{};
+  // One argument, quoted and in UTF-8, whatever the clone's path holds: unquoted, a space in it
+  // made rm remove the words of the path one by one ("/home/me/My" of "/home/me/My Projects").
+  if (unix_name.empty() || unix_name.find(L'"') != std::wstring::npos) return false;
+  std::wstring command = L"Z:\\bin\\rm -rf -- \"" + unix_name + L"\"";
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
     return false;
   }
