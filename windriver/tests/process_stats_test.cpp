@@ -14,6 +14,16 @@
 
 namespace {
 
+// The calling thread's processor time so far, in 100-ns units, as the system counts it.
+ULONGLONG OwnThreadCpu() {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+  const auto ticks = [](FILETIME time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
 TEST(ProcessStats, HandleCountFollowsHandlesOpenedAndClosed) {
   const DWORD before = windriver::OwnHandleCount();
   ASSERT_GT(before, 0u);
@@ -44,23 +54,32 @@ TEST(ProcessStats, ThreadsAreCountedAndTheirTimesRead) {
   ASSERT_GE(before, 1u);
 
   std::atomic<bool> stop{false};
+  std::atomic<bool> counted{false};
   std::atomic<DWORD> spinner_id{0};
+  // The spinner spins until the system has counted some processor time of its own, which on a
+  // busy machine can take far longer than it would alone, then stays idle until the end.
   std::thread spinner([&] {
     spinner_id.store(GetCurrentThreadId());
-    const ULONGLONG until = GetTickCount64() + 300;
-    while (!stop.load() && GetTickCount64() < until) {
+    while (!stop.load() && OwnThreadCpu() == 0) {
     }
+    counted.store(true);
     while (!stop.load()) Sleep(1);
   });
-  while (spinner_id.load() == 0) Sleep(1);
-  Sleep(400);  // the spin is over, the thread still exists
+  const ULONGLONG until = GetTickCount64() + 20000;
+  while (!counted.load() && GetTickCount64() < until) Sleep(1);
+  if (!counted.load()) {
+    stop.store(true);
+    spinner.join();
+    FAIL() << "20 s of spinning, and the system counted no processor time of the thread";
+  }
   EXPECT_EQ(windriver::ThreadCount(self), before + 1);
   const auto times = windriver::ThreadCpuTimes(self);
   const auto spun = std::find_if(
       times.begin(), times.end(),
       [&](const windriver::ThreadTime& time) { return time.thread_id == spinner_id.load(); });
   ASSERT_NE(spun, times.end());
-  EXPECT_GT(spun->cpu, 0u) << "300 ms of spinning took no processor time";
+  EXPECT_GT(spun->cpu, 0u)
+      << "windriver reads no processor time for a thread the system counted some for";
   EXPECT_GE(windriver::CpuTime(GetCurrentProcess()), spun->cpu);
   stop.store(true);
   spinner.join();
