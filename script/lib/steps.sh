@@ -24,6 +24,11 @@ STEP_FAILED=0
 STEP_RC=0
 STEP_LOGS=${STEP_LOGS:-build/logs}
 STEP_BUDGET=${STEP_BUDGET:-$(nproc)}
+# Any other budget would leave tasks that never start, and a run that says nothing of them.
+if ! [[ "$STEP_BUDGET" =~ ^[1-9][0-9]*$ ]]; then
+  echo "STEP_BUDGET=$STEP_BUDGET: the cores the steps may use are a whole number, 1 or more" >&2
+  exit 2
+fi
 # Inside a task: the file its results and notes go to.
 _STEP_JOB_FILE=""
 _TASKS=()

@@ -13,6 +13,8 @@
 # unknown    a task waiting for a task that does not exist stops the run
 # cpu        the processor time of a task's processes is at the end of its log and summed in
 #            the summary
+# nobudget   a budget that is not a whole number of cores, 1 or more, is refused before any
+#            task runs
 set -uo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CASE=${1:-}
@@ -159,8 +161,20 @@ case "$CASE" in
     [ "${total:-x}" = "$(awk -v s="$sum" 'BEGIN { printf "%.0f", s }')" ] ||
       fail "the summary's processor time (${total:-none}) is not the tasks' sum ($sum): $(cat "$work/summary")"
     ;;
+  nobudget)
+    setup() { task lone 1 1 "" rec lone 0; }
+    for budget in 0 -2 abc 1.5 " 4"; do
+      : >"$events"
+      rc=0
+      STEP_BUDGET=$budget run setup || rc=$?
+      [ "$rc" -eq 2 ] || fail "STEP_BUDGET='$budget': exit code $rc, not 2: $(cat "$work/out")"
+      grep -qF "STEP_BUDGET=$budget: the cores the steps may use are a whole number, 1 or more" \
+        "$work/out" || fail "STEP_BUDGET='$budget': no word of the budget: $(cat "$work/out")"
+      [ ! -s "$events" ] || fail "STEP_BUDGET='$budget': a task ran"
+    done
+    ;;
   *)
-    echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown|cpu" >&2
+    echo "usage: tests/script/steps_test.sh budget|order|reserve|ahead|failure|unknown|cpu|nobudget" >&2
     exit 2
     ;;
 esac
